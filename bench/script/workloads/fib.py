@@ -1,8 +1,8 @@
-# Recursive calls: fib(27).
+# Recursive calls: fib(33).
 def fib(n):
     if n < 2:
         return n
     return fib(n - 1) + fib(n - 2)
 
 
-print(fib(27))
+print(fib(33))
