@@ -63,8 +63,8 @@ function StartPlaying()
         if name == nil or name == "" or IsUserNameInUse(name) then
             return
         end
+        -- Made with a new game's record, in one save.
         CreateNewUser(name)
-        NewGame()
     elseif GetCurrentUserName() == "" then
         DisplayDialog { "scripts/selectplayer.lua" }
     end

@@ -16,9 +16,9 @@ end
 local function NewPlayer()
     local name = DisplayDialog { "scripts/newplayer.lua" }
     if name ~= nil and name ~= "" and not IsUserNameInUse(name) then
+        -- Made with a new game's record, in one save: it starts from nothing, not from the
+        -- record of the one before it.
         CreateNewUser(name)
-        -- A new profile starts from nothing, not from the record of the one before it.
-        NewGame()
         ShowSelected()
     end
 end

@@ -149,6 +149,63 @@ TEST_F(ProfilesProgramTest, TheMenusGreetingFollowsTheCurrentProfile)
     ExpectMatchesGolden(Crop(Shot("bob"), 200, 196, 400, 36), "greeting_bob.png");
 }
 
+// "New" on the players' screen puts one version of the file in place: Bob made current with a new
+// game's record. Started again from it, and from it with Bob's record gone (as a kill between the
+// two saves of an earlier version left files), Ann (in the Observatory) is chosen first, then Bob:
+// "Play" opens the Gatehouse from its start for Bob, and Ann's record stays as she left it.
+TEST_F(ProfilesProgramTest, ANewPlayerIsOneVersionAndPlaysTheGatehouseFromItsStartAfterAnother)
+{
+    const fs::path game = CopyGame("content");
+    WriteFile(game / "assets/scripts/ann.lua", "CreateNewUser('Ann')\nSetCurrentLocation(1)\n"
+                                               "SaveProfile()\nReadFile('scripts/mainmenu.lua')\n");
+    const fs::path versions = mRoot / "versions";
+    fs::create_directories(versions);
+    mRunEnv = {"MURKWELL_SAVE_VERSIONS=" + versions.string()};
+    const std::string players = ClickLine(menupoints::kPlayers) + "wait 30\n";
+    RunClean(game,
+             "focus gained\nwait 30\n" + players + TypeProfile("Bob") + kCancelProfiles +
+                 "wait 30\nclose\n",
+             "start=scripts/ann.lua");
+    mRunEnv.clear();
+    std::vector<fs::path> withBob;
+    for (const SavedVersion& version : ReadSavedVersions(versions))
+        if (version.mFile == "prefs.dat" &&
+            DumpPrefs(version.mPath).find("\"Bob\"") != std::string::npos)
+            withBob.push_back(version.mPath);
+    ASSERT_FALSE(withBob.empty());
+    const std::string annRecord = "  playerdata = hex 00 00 00 00 00 00 00 00 01 00 00 00\n";
+    EXPECT_EQ(DumpPrefs(withBob.front()),
+              std::string("USER 0\n  curuser = \"1\"\nUSER 1\n  gamedata = \"\"\n") +
+                  "  gamemode = \"1\"\n  name = \"Ann\"\n" + annRecord +
+                  "USER 2\n  gamedata = \"\"\n" + "  gamemode = \"1\"\n  name = \"Bob\"\n" +
+                  kZeroRecord)
+        << "the first version holding Bob";
+
+    const fs::path prefs = mRoot / "data/Tovrix/Murkwell/prefs.dat";
+    for (const bool recordGone : {false, true})
+    {
+        SCOPED_TRACE(recordGone ? "Bob without a record" : "as \"New\" left it");
+        fs::copy_file(withBob.front(), prefs, fs::copy_options::overwrite_existing);
+        if (recordGone)
+        {
+            const int pid = sys::SpawnProcess(
+                {MURKWELL_PREFSDUMP, "--delete", "2", "playerdata", prefs.string()}, {});
+            int code = -1;
+            ASSERT_TRUE(pid > 0 && WaitProcessLoaded(pid, kEndLimitMs, code) && code == 0);
+        }
+        const Traces traces = RunClean(
+            game,
+            "focus gained\nwait 30\n" + players + ClickRow(0) + "wait 3\n" + kSelectProfile +
+                "wait 30\n" + players + ClickRow(1) + "wait 3\n" + kSelectProfile + "wait 30\n" +
+                ClickLine(menupoints::kPlay) + "await location\nwait 60\nclose\n",
+            "start=scripts/mainmenu.lua");
+        EXPECT_NE(std::find(traces.begin(), traces.end(), "record 0 0"), traces.end());
+        EXPECT_NE(std::find(traces.begin(), traces.end(), "location 0"), traces.end());
+        const std::string after = Prefs();
+        EXPECT_NE(after.find("  name = \"Ann\"\n" + annRecord), std::string::npos) << after;
+    }
+}
+
 // Enter in the name dialog is its "OK": the profile is made as with a click.
 TEST_F(ProfilesProgramTest, EnterConfirmsTheNameDialog)
 {

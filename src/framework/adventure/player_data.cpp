@@ -3,7 +3,6 @@
 #include "framework/adventure/player_data.h"
 
 #include "framework/core/frame_services.h"
-#include "framework/core/hiscore_store.h"
 #include "framework/core/script_arguments.h"
 #include "platform/log.h"
 #include "platform/config/prefs.h"
@@ -79,6 +78,9 @@ PlayerData::PlayerData()
     {
         Log("ERROR: PlayerData made before the window script: its script functions are missing");
     }
+    // A profile is made with a new game's record in the save that makes it.
+    if (Settings* settings = Settings::Instance())
+        settings->SetNewUserStart(this, [this] { StageNewGame(); });
     LoadProfile();
 }
 
@@ -89,6 +91,8 @@ PlayerData::~PlayerData()
     if (lua_State* L = GetWindowScriptState())
         for (const char* name : kScriptFunctions)
             LuaUnbindMemberIfBound(L, name, this);
+    if (Settings* settings = Settings::Instance())
+        settings->ClearNewUserStart(this);
 }
 
 int PlayerData::CurrentProfile() const
@@ -108,9 +112,16 @@ void PlayerData::LoadProfile()
     if (settings == nullptr || CurrentProfile() < 0)
         return;
     int size = settings->GetPlayerData(kRecordKey, nullptr, 0);
-    // A deleted record (one byte) is no record: reading it as damaged would end the game.
+    // A deleted record (one byte) is no record: reading it as damaged would end the game. A
+    // player without one has not begun: a new game, never the record of the player loaded before.
     if (size <= 0 || size == kDeletedLength)
+    {
+        FromBytes(Record{});
+        mKnown = Record{};
+        mKnownProfile = settings->GetCurrentUserName();
+        mKnownValid = true;
         return;
+    }
     if (size != kRecordSize)
     {
         ReportError("PlayerData sizeof mismatch!", "playerdata", 49, true);
@@ -172,8 +183,12 @@ bool PlayerData::StoreRecord(bool always, bool save)
     // one left as it was here would roll it back.
     if (!always && mKnownValid && bytes == mKnown && profile.Length() > 0 &&
         std::strcmp(profile.c_str(), mKnownProfile.c_str()) == 0)
+    {
+        mSettledLocation = mLocation;
         return false;
+    }
     settings->SetPlayerData(kRecordKey, bytes.data(), kRecordSize, save);
+    mSettledLocation = mLocation;
     mKnown = bytes;
     mKnownProfile = profile;
     mKnownValid = true;
@@ -182,33 +197,28 @@ bool PlayerData::StoreRecord(bool always, bool save)
 
 void PlayerData::NewGame()
 {
+    if (StageNewGame())
+        Settings::Instance()->SavePreferences();
+}
+
+bool PlayerData::StageNewGame()
+{
     FromBytes(Record{});
     Settings* settings = RequireSettings("NewGame");
     if (settings == nullptr || CurrentProfile() < 0)
-        return;
+        return false;
     // Starting again is a change even to a record that reads as new already. The zero record
     // and the location's removal go in one save: the zero record beside the old location's
     // record would bring that location back with every prompt's mark cleared.
     StoreRecord(true, false);
     settings->DeletePlayerData(kLocationKey, false);
-    settings->SavePreferences();
+    return true;
 }
 
 void PlayerData::SaveHighScore()
 {
-    Settings* settings = RequireSettings("SaveHighScore");
-    if (settings == nullptr)
-        return;
-    THiscoreStore* store = settings->GetHiscores();
-    TString name = settings->GetCurrentUserName();
-    if (store == nullptr || name.Length() == 0)
-        return;
-    int32_t best = settings->GetCurrentScore();
-    if (!(mScore < best || best == 0))
-        return;
-    // The table keeps a player's higher score as the better one; the player's rows go first so
-    // that the lower time stands, in the same save as the new row.
-    store->ReplaceUserScore(name, mScore, true);
+    if (Settings* settings = RequireSettings("SaveHighScore"))
+        settings->EnterBestScore(mScore);
 }
 
 bool PlayerData::IsTutorialShown(int index) const
@@ -256,7 +266,7 @@ void PlayerData::FromBytes(const Record& bytes)
 {
     mScore = static_cast<int32_t>(GetLittle32(&bytes[0]));
     mTutorialFlags = GetLittle32(&bytes[4]);
-    mLocation = bytes[8];
+    mLocation = mSettledLocation = bytes[8];
     mGameState = bytes[9];
     mReserved = {bytes[10], bytes[11]};
 }

@@ -29,8 +29,9 @@ public:
     PlayerData();
     ~PlayerData() override;
 
-    // The current profile's stored record replaces this one; nothing stored, or no current
-    // profile, keeps it; a record of the wrong length is a fatal report.
+    // The current profile's stored record replaces this one; a profile without one (or with a
+    // deleted one) gets a new game's; no current profile keeps it; a record of the wrong length is
+    // a fatal report.
     void LoadProfile();
     // Stores the record for the current profile and saves the preferences at once; without a
     // current profile nothing is written, nor when the record is as this copy last read or stored
@@ -52,6 +53,9 @@ public:
     bool HasUnstoredChanges() const;
     // A zero record, saved, and the location in progress forgotten.
     void NewGame();
+    // As NewGame, without the save: the caller's one save of the moment writes it. False when
+    // there is no current profile to stage it in.
+    bool StageNewGame();
     // Enters the score in the high-score table when it beats the player's best (less is better:
     // it is play time) or when there is no best yet.
     void SaveHighScore();
@@ -62,7 +66,11 @@ public:
     bool IsTutorialShown(int index) const;
     void SetTutorialShown(int index);
     uint8_t GetLocation() const { return mLocation; }
-    void SetLocation(uint8_t location) { mLocation = location; }
+    void SetLocation(uint8_t location) { mLocation = mSettledLocation = location; }
+    // The location byte as the game last set it (loaded, a new game, the native SetLocation) or
+    // the record was stored with: a script's SetCurrentLocation moves GetLocation alone until the
+    // record is stored. A location counts from it, whatever its own script set since.
+    uint8_t GetSettledLocation() const { return mSettledLocation; }
     uint8_t GetGameState() const { return mGameState; }
     void SetGameState(uint8_t state) { mGameState = state; }
 
@@ -88,6 +96,7 @@ private:
     int32_t mScore = 0;
     uint32_t mTutorialFlags = 0;
     uint8_t mLocation = 0;
+    uint8_t mSettledLocation = 0;
     uint8_t mGameState = kNewGame;
     std::array<uint8_t, 2> mReserved{};
     // The record as this copy last read it from, or stored it for, the profile of that name.

@@ -124,6 +124,7 @@ Settings::~Settings()
     const auto closeBegan = std::chrono::steady_clock::now();
     mPrefs->SavePending(closeBegan);
     FollowRenames();
+    EnterHeldScores(true);
     if (mHiscores)
         mHiscores->SavePending(closeBegan);
     mPrefs.reset();
@@ -137,6 +138,7 @@ void Settings::PollSaves()
 {
     mPrefs->PollSaves();
     FollowRenames();
+    EnterHeldScores(false);
     if (mHiscores)
         mHiscores->PollSaves();
 }
@@ -145,6 +147,7 @@ void Settings::WaitForSaves()
 {
     mPrefs->WaitForSaves();
     FollowRenames();
+    EnterHeldScores(false);
     if (mHiscores)
         mHiscores->WaitForSaves();
 }
@@ -160,6 +163,23 @@ void Settings::FollowRenames()
         mHiscores->SetParameter(1, GetUserName(rename.mUser));
         mHiscores->AddScore(0, true, "");
     }
+}
+
+void Settings::EnterHeldScores(bool closing)
+{
+    std::vector<THeldScore> waiting;
+    for (const THeldScore& held : mHeldScores)
+    {
+        if (mPrefs->IsUserInFile(held.mUser))
+            EnterBestScoreOf(held.mUser, held.mScore);
+        else if (closing)
+            Log("The score %d of the player '%s' is not entered: the player could not be saved, "
+                "and another copy's player may hold its name",
+                static_cast<int>(held.mScore), GetUserName(held.mUser).c_str());
+        else
+            waiting.push_back(held);
+    }
+    mHeldScores = std::move(waiting);
 }
 
 void Settings::SetBackgroundSaves(bool background)
@@ -344,13 +364,31 @@ void Settings::CreateNewUser(const TString& name)
         return;
     // A name that shows nothing is no name: the profile is made as one made without a name. One
     // save, by SetCurrentUser: a save that takes in another copy's profiles may move this one's
-    // index, and only the current user's is followed there.
+    // index, and only the current user's is followed there. What the profile begins with goes in
+    // the same save: a kill after it never leaves a current player whose record is still to come.
     const bool named = !IsBlankText(name);
     mPrefs->SetString("name", named ? name : TString(), count, false);
     mPrefs->SetInt("gamemode", 1, count, false);
+    mPrefs->SetInt(kCurrentUserKey, count, -1, false);
+    if (mNewUserStart)
+        mNewUserStart();
     SetCurrentUser(count);
     if (named && mHiscores)
         mHiscores->AddScore(0, true, "");
+}
+
+void Settings::SetNewUserStart(const void* owner, std::function<void()> start)
+{
+    mNewUserStartOwner = owner;
+    mNewUserStart = std::move(start);
+}
+
+void Settings::ClearNewUserStart(const void* owner)
+{
+    if (mNewUserStartOwner != owner)
+        return;
+    mNewUserStartOwner = nullptr;
+    mNewUserStart = nullptr;
 }
 
 void Settings::SetCurrentUser(int32_t index)
@@ -368,6 +406,11 @@ void Settings::DeleteUser(int32_t index)
         return;
     int32_t current = CurrentUser();
     mPrefs->DeleteUser(index);
+    // A deleted player's waiting score goes with it; the later players' move down with them.
+    std::erase_if(mHeldScores, [index](const THeldScore& held) { return held.mUser == index; });
+    for (THeldScore& held : mHeldScores)
+        if (held.mUser > index)
+            --held.mUser;
     // The current player keeps its profile where the deletion moved it. Deleting the only
     // profile while it is current would leave "curuser" naming nothing, and the next write to
     // the current profile would make a nameless one.
@@ -521,11 +564,46 @@ bool Settings::HasEarnedMedal(const TString& medalName) const
 
 int32_t Settings::GetCurrentScore() const
 {
+    return ScoreOf(GetCurrentUserName());
+}
+
+void Settings::EnterBestScore(int32_t score)
+{
+    const int32_t user = CurrentUser();
+    if (!mHiscores || GetUserName(user).Length() == 0)
+        return;
+    if (!mPrefs->IsUserInFile(user))
+    {
+        mHeldScores.push_back({user, score});
+        return;
+    }
+    EnterBestScoreOf(user, score);
+}
+
+void Settings::EnterBestScoreOf(int32_t user, int32_t score)
+{
+    const TString name = GetUserName(user);
+    const int32_t best = ScoreOf(name);
+    if (!(score < best || best == 0))
+        return;
+    // The table keeps a player's higher score as the better one; the player's rows go first so
+    // that the lower time stands, in the same save as the new row. The table enters it for the
+    // player it is told of: a held score's player may no longer be the current one.
+    const bool current = user == CurrentUser();
+    if (!current)
+        mHiscores->SetParameter(1, name);
+    mHiscores->ReplaceUserScore(name, score, true);
+    if (!current)
+        mHiscores->SetParameter(1, GetUserName(CurrentUser()));
+}
+
+int32_t Settings::ScoreOf(const TString& player) const
+{
     if (!mHiscores)
         return 0;
     // A row another copy entered under the name in another case is this player's, as its profile
     // is.
-    const TString name = FoldCase(GetCurrentUserName());
+    const TString name = FoldCase(player);
     for (int i = 0; i < mHiscores->GetNumScores(true); ++i)
     {
         char entryName[64] = {};

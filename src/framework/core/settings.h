@@ -12,6 +12,7 @@
 #include "ui/window.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -57,7 +58,14 @@ public:
     // When the pointer leaves the window or the capture is lost: the system's arrow shows outside.
     void PointerLeft();
 
+    // The profile is made, with what the new-profile start stages into it, and made current in
+    // one save: no version of the file holds it half made.
     void CreateNewUser(const TString& name);
+    // Stages what a profile just made begins with (the game's record of a new game) into the
+    // current profile, without saving; CreateNewUser runs it before its save. The owner of that
+    // record sets it, and clears it with its own pointer as it goes.
+    void SetNewUserStart(const void* owner, std::function<void()> start);
+    void ClearNewUserStart(const void* owner);
     // An index at or beyond the profile count (a negative one too) changes nothing.
     void SetCurrentUser(int32_t index);
     void DeleteUser(int32_t index);
@@ -88,6 +96,11 @@ public:
     TString GetGameVersion() const;
     bool HasEarnedMedal(const TString& medalName) const;
     int32_t GetCurrentScore() const;
+    // Enters the current player's score (a play time: less is better) when it beats the player's
+    // best, or there is none yet. A player this copy made whose save another copy has put off so
+    // far may still be renamed by the save that takes in that copy's player of its name: its score
+    // waits for that save, and goes in under the name the player has then.
+    void EnterBestScore(int32_t score);
 
     // Saves of the preferences and the scores are made by savers beside the frame loop: the
     // frame loop calls this each frame (what a saver found is taken in, a save asked for while
@@ -127,6 +140,12 @@ private:
     void CheckStoredCurrentUser();
     // A player of this copy renamed by a save that took in another copy's player of its name.
     void FollowRenames();
+    // The scores that waited for their players' saves, entered once the players are in the file;
+    // at the close, those whose players never reached it are dropped (said in the log).
+    void EnterHeldScores(bool closing);
+    void EnterBestScoreOf(int32_t user, int32_t score);
+    // The score of the table's first entry of that name (folded), 0 when none.
+    int32_t ScoreOf(const TString& name) const;
     // A stored volume in thousandths, kept within 0-1000.
     int ReadVolume(const char* key) const;
 
@@ -152,6 +171,14 @@ private:
     std::shared_ptr<TTexture> mCursorTexture;
     std::shared_ptr<TTexture> mCursorSoftTexture;
     bool mUseOsCursor = false;
+    struct THeldScore
+    {
+        int32_t mUser = -1;
+        int32_t mScore = 0;
+    };
+    std::vector<THeldScore> mHeldScores;
+    const void* mNewUserStartOwner = nullptr;
+    std::function<void()> mNewUserStart;
     sys::CursorHandle mSavedCursor = 0;
     sys::CursorHandle mArrowCursor = 0;
 };

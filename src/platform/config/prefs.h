@@ -102,6 +102,13 @@ public:
     };
     // The renames taken in since the last call, the oldest first.
     std::vector<TRename> TakeRenames() { return std::exchange(mRenamed, {}); }
+    // The player (user index) is in the file as this copy last read or wrote it: its name is
+    // settled, since only a player made here and not yet saved is renamed.
+    bool IsUserInFile(int user) const
+    {
+        const size_t at = static_cast<size_t>(user) + 1;
+        return user >= 0 && at < mOrigins.size() && mOrigins[at] > 0;
+    }
 
     // Writes the whole file (a temporary file renamed over the old one); nothing when read-only.
     // Under the lock, what another copy saved since this one read the file is taken in first

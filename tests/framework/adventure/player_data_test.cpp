@@ -150,17 +150,29 @@ TEST_F(PlayerDataTest, AProfileSwitchChangesTheRecordOnlyThroughLoadProfile)
 TEST_F(PlayerDataTest, LoadProfileTakesTwelveBytesIgnoresNoneAndEndsTheGameOnOtherLengths)
 {
     Start();
-    Profiles({"Ann"});
-    Run("SetCurrentLocation(5)");
-    const PlayerData::Record before = mData->ToBytes();
-    // Absent, empty and the one byte a deletion leaves: unchanged, nothing said.
-    Run("LoadProfile()");
-    StoreRecordBytes(Bytes{});
-    Run("LoadProfile()");
-    Run("DeletePlayerData('playerdata') LoadProfile()");
-    EXPECT_EQ(mData->ToBytes(), before);
+    Profiles({"Ann", "Ben"});
+    StoreRecordBytes(kCrafted); // Ben's
+    // Absent, empty and the one byte a deletion leaves: a player who has not begun, whose game is
+    // a new one whatever record was loaded before (Ben's), nothing said and nothing written.
+    const std::pair<const char*, Bytes> noRecords[] = {
+        {"absent", Absent()}, {"empty", Bytes{}}, {"deleted", Bytes{0}}};
+    for (const auto& [shape, stored] : noRecords)
+    {
+        SCOPED_TRACE(shape);
+        Run("SetCurrentUser(1) LoadProfile() SetCurrentUser(0)");
+        if (stored != Absent())
+            StoreRecordBytes(stored);
+        else
+            mSettings->GetPrefs()->DeleteData("playerdata", 0, true);
+        Run("LoadProfile() SaveProfile()");
+        EXPECT_EQ(mData->ToBytes(), PlayerData::Record{});
+        EXPECT_EQ(Stored("playerdata", 0), stored);
+    }
+    EXPECT_EQ(Stored("playerdata", 1), kCrafted);
     EXPECT_EQ(Num("gQuits"), 0);
     EXPECT_FALSE(Logged("PlayerData"));
+    Run("SetCurrentLocation(5)");
+    const PlayerData::Record before = mData->ToBytes();
 
     for (size_t length : {11u, 13u})
     {
@@ -213,6 +225,29 @@ TEST_F(PlayerDataTest, NewGameZeroesSavesAndForgetsTheLocationInProgress)
     EXPECT_EQ(Stored("gamedata", -1), Absent());
 }
 
+// A player made begins with a new game's record in the save that makes it: no version of the file
+// holds the player current without its record, which the record loaded before (another
+// player's) would stand in for.
+TEST_F(PlayerDataTest, APlayerIsMadeWithANewGamesRecordInOneSave)
+{
+    Start();
+    Profiles({"Ann"});
+    StoreRecordBytes(kCrafted);
+    mSettings->SetPlayerData("gamedata", "\1\2\3", 3);
+    Run("LoadProfile()");
+    mSettings->WaitForSaves();
+    const uint32_t versions = mSettings->GetPrefs()->GetVersionsWritten();
+    Run("CreateNewUser('Bob')");
+    mSettings->WaitForSaves();
+    EXPECT_EQ(mSettings->GetPrefs()->GetVersionsWritten(), versions + 1);
+    EXPECT_EQ(mData->ToBytes(), PlayerData::Record{});
+    EXPECT_EQ(Stored("curuser", -1), (Bytes{'1', 0}));
+    EXPECT_EQ(Stored("playerdata", 1), Bytes(12, 0));
+    EXPECT_EQ(Stored("gamedata", 1), Bytes{0});
+    EXPECT_EQ(Stored("playerdata", 0), kCrafted) << "Ann's record as she left it";
+    EXPECT_EQ(Stored("gamedata", 0), (Bytes{1, 2, 3}));
+}
+
 TEST_F(PlayerDataTest, TheCharacterDialogSettingLivesInTheSharedSlotAndIsWrittenAtOnce)
 {
     Start();
@@ -235,6 +270,8 @@ TEST_F(PlayerDataTest, AScoreIsSubmittedWhenThereIsNoBestOrItIsLower)
     Run("SaveHighScore()"); // no player
     EXPECT_TRUE(gStore.mCalls.empty());
     Profiles({"Ann"});
+    // The player's save in place: a score waits for it (see the settings' tests).
+    mSettings->WaitForSaves();
     gStore.mCalls.clear();
 
     mData->SetScore(0);

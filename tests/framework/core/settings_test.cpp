@@ -9,6 +9,7 @@
 #include "framework/sound/sound_group.h"
 #include "platform/config/config.h"
 #include "platform/files/data_folders.h"
+#include "platform/files/file.h"
 #include "platform/files/file_layer.h"
 #include "platform/log.h"
 #include "platform/config/prefs.h"
@@ -17,6 +18,7 @@
 #include "support/environment.h"
 #include "support/files.h"
 #include "support/shell_fixture.h"
+#include "sys/files/paths.h"
 #include "sys/window/window.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -339,6 +342,46 @@ TEST_F(SettingsTest, ScoresAndMedalsComeFromTheStoreAndWithoutOneAreNone)
     EXPECT_EQ(Num("GetCurrentScore()"), 0);
     EXPECT_FALSE(Bool("HasEarnedMedal('gold')"));
     EXPECT_EQ(Str("GetCurrentUserName()"), "Ben");
+}
+
+// Another copy makes "Ann" while this one makes "ANN" and its saves are put off (the other holds
+// the lock): a score this copy enters meanwhile waits, since the save that takes the other's
+// player in renames this one's. At the frame's poll after that save, the score store follows the
+// rename and the score goes in under the name the player has then, never under the other's.
+TEST_F(SettingsTest, AScoreWaitsForItsPlayersSaveAndFollowsItsRenameAtTheFramesPoll)
+{
+    Start();
+    TPrefs other(true);
+    other.SetProfileKeys("name", "curuser");
+    const std::string lock =
+        std::string(ResolvePath(mSettings->GetPrefs()->GetFileName(), false).c_str()) + ".lock";
+    SetFileLockWait(50);
+    std::string reason;
+    const int held = sys::LockFile(lock, 0, reason);
+    ASSERT_GE(held, 0) << reason;
+    Run("CreateNewUser('ANN')");
+    mSettings->GetPrefs()->WaitForSaves();
+    ASSERT_TRUE(mSettings->GetPrefs()->WasShutOut());
+    profiletest::Store().mCalls.clear();
+    mSettings->EnterBestScore(151280);
+    mSettings->PollSaves();
+    const auto calls = [] { return profiletest::Store().mCalls; };
+    EXPECT_TRUE(calls().empty()) << "entered before the player's save";
+
+    sys::UnlockFile(held);
+    SetFileLockWait(kFileLockWaitMs);
+    other.SetString("name", "Ann", 0, false);
+    other.SetInt("curuser", 0, -1, true);
+    other.WaitForSaves();
+    mSettings->SavePreferences();
+    mSettings->GetPrefs()->WaitForSaves();
+    EXPECT_TRUE(calls().empty()) << "the renames wait for the frame's poll";
+    mSettings->PollSaves();
+    const std::vector<std::string> after = calls();
+    for (const char* call : {"SetParameter 1 ANN 2", "ReplaceUserScore ANN 2 151280 lower first"})
+        EXPECT_NE(std::find(after.begin(), after.end(), call), after.end()) << call;
+    for (const std::string& call : after)
+        EXPECT_EQ(call.find("ANN 151280"), std::string::npos) << call;
 }
 
 TEST_F(SettingsTest, ProfilesSurviveIntoASecondSettingsAndGlobalsFollowTheirObject)

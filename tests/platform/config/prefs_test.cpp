@@ -1302,6 +1302,19 @@ TEST_F(PrefsCopiesTest, ThreeCopiesMakingOneNameAtOnceLeaveThreeNames)
     EXPECT_EQ(Names(*Copy()), (Strings{"Ann", "ANN 3", "ann 2"}));
 }
 
+// A copy's own players count among the names taken when its player is renamed, those it has not
+// saved yet too: "Ann 2" made here beside "ANN" leaves "ANN 3" for the rename, never a second
+// "Ann 2" in other letters.
+TEST_F(PrefsCopiesTest, ARenameTakesNoNameOfTheCopysOwnPlayers)
+{
+    auto a = Copy();
+    auto b = Copy();
+    MakePlayer(*a, "Ann");
+    b->SetString("name", "Ann 2", 0, false);
+    MakePlayer(*b, "ANN");
+    EXPECT_EQ(Names(*b), (Strings{"Ann 2", "ANN 3", "Ann"}));
+}
+
 // A copy whose lock is a stand-in (no flock here) is stopped just after its last check before the
 // rename, for longer than a stand-in is waited for, on a machine the other copy cannot ask whether
 // it still runs. The hook stands in for the stop: it makes the stand-in another machine's and over

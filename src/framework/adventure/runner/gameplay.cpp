@@ -58,6 +58,10 @@ Gameplay::Gameplay()
       mModelPortals(std::make_shared<ModelPortalController>()),
       mCallbacks(MakeCallbacks(this, std::make_index_sequence<kCallbackCount>()))
 {
+    // Before the location's own record or the first frame: its script's top may already have
+    // moved the byte.
+    if (const PlayerData* player = PlayerData::Instance())
+        mLocationByteAtStart = player->GetSettledLocation();
     if (Settings* settings = Settings::Instance())
     {
         // Looking a missing name up enters it empty, as the registry always did.

@@ -172,10 +172,10 @@ void Gameplay::CompleteLocation()
     {
         player->SetScore(
             static_cast<int32_t>(static_cast<uint32_t>(player->GetScore()) + mPlayTime));
-        // Counted from the byte the location began with: a script that counted it as well
-        // does not move the player on by two.
-        player->SetLocation(mLocationEntered ? static_cast<uint8_t>(mLocationByteAtStart + 1)
-                                             : static_cast<uint8_t>(player->GetLocation() + 1));
+        // Counted from the location played: a script that moved the byte, or counted the
+        // location as well, moves the player on by one all the same.
+        KeepLocationByte();
+        player->SetLocation(static_cast<uint8_t>(mLocationByteAtStart + 1));
         player->SetGameState(PlayerData::kOnMap);
         if (settings != nullptr)
             settings->DeletePlayerData("gamedata", false);
@@ -194,7 +194,7 @@ void Gameplay::CompleteLocation()
         if (TScript* script = GetWindowScript())
             script->DoLuaString(
                 "if LocationCompletedAtClose ~= nil then LocationCompletedAtClose() end");
-        KeepCountedLocation();
+        KeepLocationByte();
         return;
     }
 
@@ -202,23 +202,26 @@ void Gameplay::CompleteLocation()
 
     if (TScript* script = GetWindowScript())
         script->DoLuaString("LocationComplete();");
-    KeepCountedLocation();
+    KeepLocationByte();
     if (mPlaylists != nullptr)
         mPlaylists->FadeOutTrack();
 }
 
-void Gameplay::KeepCountedLocation()
+void Gameplay::KeepLocationByte()
 {
     PlayerData* player = PlayerData::Instance();
-    if (player == nullptr || mLocationComplete == 0 || !mLocationEntered)
+    if (player == nullptr)
         return;
-    const uint8_t counted = static_cast<uint8_t>(mLocationByteAtStart + 1);
-    if (player->GetLocation() == counted)
+    const uint8_t due = static_cast<uint8_t>(mLocationByteAtStart + (mLocationComplete != 0));
+    if (player->GetLocation() == due)
         return;
-    Log("Gameplay: the game's script moved the location byte to %u after the location was "
-        "counted; one completion counts it once, to %u",
-        static_cast<unsigned>(player->GetLocation()), static_cast<unsigned>(counted));
-    player->SetLocation(counted);
+    if (!mLocationByteMoveSaid)
+        Log("Gameplay: the game's script moved the location byte to %u while location %u ran; "
+            "only the location's completion moves it, by one: it stays %u",
+            static_cast<unsigned>(player->GetLocation()),
+            static_cast<unsigned>(mLocationByteAtStart), static_cast<unsigned>(due));
+    mLocationByteMoveSaid = true;
+    player->SetLocation(due);
 }
 
 void Gameplay::DropInactiveScenes()

@@ -172,35 +172,56 @@ void Gameplay::SaveLocationState(bool refreshOnly)
 
 bool Gameplay::MayStoreRecord() const
 {
-    const PlayerData* player = PlayerData::Instance();
-    return mLocationComplete == 0 && mLocationEntered &&
-           (player == nullptr || player->GetLocation() == mLocationByteAtStart);
+    return mLocationComplete == 0 && mLocationEntered;
 }
 
 void Gameplay::StoreCalmPointWhenDue(uint32_t elapsed)
 {
-    mSinceCalmStore = std::min(mSinceCalmStore + elapsed, kCalmStoreIntervalMs);
+    Settings* settings = Settings::Instance();
+    const TPrefs* prefs = settings != nullptr ? settings->GetPrefs() : nullptr;
+    // While the disk refuses the stores, a save that went through since (the last try, or another)
+    // brings them back at once.
+    if (mCalmStoreWait > kCalmStoreIntervalMs && prefs != nullptr && !prefs->HasUnsavedChanges())
+    {
+        mCalmStoreWait = kCalmStoreIntervalMs;
+        Log("Gameplay: the preferences are saved again; the location's calm points are stored as "
+            "before");
+    }
+    mSinceCalmStore = std::min(mSinceCalmStore + elapsed, mCalmStoreWait);
     // A hint under way waits for the player as calmly as a puzzle, but no record holds it: a start
     // from a store made during it would find the hint asked for and no choice to make.
-    if (mCalmStoreOff || mSettling || mSinceCalmStore < kCalmStoreIntervalMs || !MayStoreRecord() ||
-        !IsStorableMoment())
+    if (mSettling || mSinceCalmStore < mCalmStoreWait || !MayStoreRecord() || !IsStorableMoment())
         return;
     // Half a click is no point to store at either: what the press did would be stored without what
     // its release does. The store comes with the release, so every version holds whole clicks.
     if (const TWindowManager* manager = GetWindowManager();
         manager != nullptr && manager->IsPressOpen())
         return;
-    Settings* settings = Settings::Instance();
     if (settings == nullptr || settings->GetNumUsers() == 0)
         return;
+    // The player is stored in the location played, whatever the game's script set.
+    KeepLocationByte();
     SaveLocationState(false);
     if (mStateBytes.empty())
         return;
-    // The play time alone is no news: it goes with the next store that has some. A store another
-    // copy put off is news still: what it held reaches the disk with this one.
-    const TPrefs* prefs = settings->GetPrefs();
-    if (prefs != nullptr && prefs->WasShutOut())
+    // A save made beside the frame says its failure at a later frame: the store before this one
+    // may have failed, and what it held is not on the disk. A store another copy put off is news
+    // still: what it held reaches the disk with this one.
+    const bool shutOut = prefs != nullptr && prefs->WasShutOut();
+    const bool refused = prefs != nullptr && prefs->HasUnsavedChanges() && !shutOut;
+    if (shutOut || refused)
         mStoredBytes.clear();
+    // A disk that refuses the file is tried again at the next calm point, and while it keeps
+    // refusing, at twice the wait each time: not every few seconds, each said in the log. The close
+    // stores the location either way, and says whether it could.
+    if (refused)
+    {
+        if (mCalmStoreWait == kCalmStoreIntervalMs)
+            Log("Gameplay: the preferences could not be saved; the location's calm points are "
+                "tried again, less often while the disk refuses them");
+        mCalmStoreWait = std::min(mCalmStoreWait * 2, kCalmStoreLongestWaitMs);
+    }
+    // The play time alone is no news: it goes with the next store that has some.
     PlayerData* player = PlayerData::Instance();
     const bool same =
         mStoredBytes.size() == mStateBytes.size() &&
@@ -220,17 +241,9 @@ void Gameplay::StoreCalmPointWhenDue(uint32_t elapsed)
     }
     settings->SetPlayerData(kRecordKey, mStateBytes.data(), static_cast<int>(mStateBytes.size()),
                             false);
-    // A disk that refuses the file would refuse it every few seconds, each time said in the log:
-    // the close stores the location, and says whether it could. A save made beside the frame
-    // says its failure at a later frame, so the failure of the store before counts too. Another
-    // copy holding the file only puts a store off: the next calm point tries again.
-    const bool refused = prefs != nullptr && prefs->HasUnsavedChanges() && !prefs->WasShutOut();
-    if (refused || !settings->SavePreferences())
-    {
-        mCalmStoreOff = true;
-        Log("Gameplay: the location's calm points are not stored any more in this run, since the "
-            "preferences could not be saved; the close stores it");
-    }
+    // Whether the disk took it shows at the next calm point (a save beside the frame has not
+    // ended yet).
+    settings->SavePreferences();
 }
 
 size_t Gameplay::CheckLocationRecord(const std::vector<uint8_t>& record) const
@@ -385,7 +398,8 @@ bool Gameplay::LoadLocationState()
     mLocationEntered = true;
     if (PlayerData* player = PlayerData::Instance())
     {
-        mLocationByteAtStart = player->GetLocation();
+        mLocationByteAtStart = player->GetSettledLocation();
+        KeepLocationByte();
         player->HoldScriptSaves(this);
     }
     Settings* settings = Settings::Instance();
@@ -534,22 +548,12 @@ void Gameplay::SaveOnClose()
     PlayerData* player = PlayerData::Instance();
     Settings* settings = Settings::Instance();
     const bool stores = settings != nullptr && settings->GetNumUsers() > 0;
-    const bool counted =
-        player != nullptr && mLocationEntered && player->GetLocation() != mLocationByteAtStart;
-    if (mLocationComplete != 0 || !mLocationEntered || counted)
+    // A close is no completion: the player stays in the location played, with its record, however
+    // the game's script moved the byte.
+    KeepLocationByte();
+    if (mLocationComplete != 0 || !mLocationEntered)
     {
-        KeepCountedLocation();
-        // A game that counted the location itself has finished it: a record a calm point stored
-        // while it ran is no location to go back to. The player's record goes in the same save.
-        bool changed = false;
-        if (mLocationComplete == 0 && counted && stores && settings->HasPlayerData(kRecordKey))
-        {
-            settings->DeletePlayerData(kRecordKey, false);
-            changed = true;
-        }
-        if (player != nullptr)
-            changed = player->StageProfile() || changed;
-        if (changed && settings != nullptr)
+        if (player != nullptr && player->StageProfile() && settings != nullptr)
             settings->SavePreferences();
         return;
     }
@@ -572,6 +576,7 @@ void Gameplay::SaveOnClose()
                                 static_cast<int>(mStateBytes.size()), false);
     if (player != nullptr)
     {
+        KeepLocationByte();
         player->SetGameState(PlayerData::kInLocation);
         player->StageProfile();
     }

@@ -329,14 +329,16 @@ TEST_F(SavedStateTest, CalmPointsAreStoredWithoutACloseAtMostOnceAnInterval)
     Close(play);
 }
 
-// A calm point's store the disk refuses stops the stores for the run, said once: a refusing disk
-// is not tried at every interval. Another copy holding the lock only puts the stores off: once it
-// is free, the next calm point stores again, news or not.
-TEST_F(SavedStateTest, ACalmStoreTheDiskRefusesStopsTheStoresAndOneAnotherCopyHoldsWaits)
+// A calm point's store the disk refuses is tried again at the next calm point, and while the disk
+// keeps refusing, less and less often (said once): a refusing disk is not tried at every interval.
+// Once a try goes through, the stores come back as before (said once). Another copy holding the
+// lock only puts the stores off: once it is free, the next calm point stores again, news or not.
+TEST_F(SavedStateTest, ACalmStoreTheDiskRefusesIsTriedAgainLessOftenAndOneAnotherCopyHoldsWaits)
 {
-    const std::string stopped = "Gameplay: the location's calm points are not stored any more in "
-                                "this run, since the preferences could not be saved; the close "
-                                "stores it\n";
+    const std::string less = "Gameplay: the preferences could not be saved; the location's calm "
+                             "points are tried again, less often while the disk refuses them\n";
+    const std::string again = "Gameplay: the preferences are saved again; the location's calm "
+                              "points are stored as before\n";
     for (const bool diskRefuses : {true, false})
     {
         SCOPED_TRACE(diskRefuses ? "the disk refuses" : "another copy holds the lock");
@@ -347,7 +349,8 @@ TEST_F(SavedStateTest, ACalmStoreTheDiskRefusesStopsTheStoresAndOneAnotherCopyHo
         // store would meet that failure as its own.
         mSettings->SavePreferences();
         mSettings->WaitForSaves();
-        const int before = CountInLog(stopped);
+        const int lessBefore = CountInLog(less);
+        const int againBefore = CountInLog(again);
         std::string reason;
         const int held = diskRefuses ? -1 : sys::LockFile(prefs + ".lock", 0, reason);
         ASSERT_TRUE(diskRefuses || held >= 0) << reason;
@@ -355,13 +358,15 @@ TEST_F(SavedStateTest, ACalmStoreTheDiskRefusesStopsTheStoresAndOneAnotherCopyHo
         ASSERT_NE(play, nullptr);
         Settle(*play);
         Frame(16);
+        // The first calm point's save is in place before the disk fills.
+        mSettings->WaitForSaves();
         for (const uint8_t extra : {8, 9})
         {
-            // A full disk refuses each save.
+            // A full disk refuses each save: the first store, then its try at the next calm point.
             if (diskRefuses)
                 InjectDiskCloseFailure(ENOSPC);
             play->mExtra = {extra};
-            RunFrames((Gameplay::kCalmStoreIntervalMs + 15) / 16 + 1);
+            RunFrames(kInterval + 1);
             // The store's save has met the lock or the disk on its saver's thread.
             mSettings->WaitForSaves();
         }
@@ -374,11 +379,21 @@ TEST_F(SavedStateTest, ACalmStoreTheDiskRefusesStopsTheStoresAndOneAnotherCopyHo
             ASSERT_FALSE(record.empty()) << Log();
             EXPECT_EQ(record.back(), 9);
         }
+        // The disk answers again. After two refusals the next try waits twice the interval.
         play->mExtra = {10};
-        RunFrames((Gameplay::kCalmStoreIntervalMs + 15) / 16 + 1);
-        EXPECT_EQ(CountInLog(stopped) - before, diskRefuses ? 1 : 0) << Log();
-        const std::vector<uint8_t> last = OnDisk("gamedata");
-        EXPECT_EQ(!last.empty() && last.back() == 10, !diskRefuses);
+        RunFrames(kInterval + 1);
+        mSettings->WaitForSaves();
+        EXPECT_EQ(OnDisk("gamedata").back() == 10, !diskRefuses) << "tried at every interval\n"
+                                                                 << Log();
+        RunFrames(kInterval + 1);
+        mSettings->WaitForSaves();
+        EXPECT_EQ(OnDisk("gamedata").back(), 10) << Log();
+        // And the stores are as before: the next interval's news is stored.
+        play->mExtra = {11};
+        RunFrames(kInterval + 2);
+        EXPECT_EQ(OnDisk("gamedata").back(), 11) << Log();
+        EXPECT_EQ(CountInLog(less) - lessBefore, diskRefuses ? 1 : 0) << Log();
+        EXPECT_EQ(CountInLog(again) - againBefore, diskRefuses ? 1 : 0) << Log();
         Close(play);
         SetFileLockWait(kFileLockWaitMs);
     }
@@ -527,7 +542,7 @@ TEST_F(SavedStateTest, ACompletionIsOneVersionOfTheFileHandingOverToTheMap)
 }
 
 // A close is one version holding both records of its moment, also when the game's script saved
-// the player itself while the location ran (a mark, or the location counted): the script's save
+// the player itself while the location ran (a mark, or the location byte moved): the script's save
 // waits for the runner's, so no version holds the player's record beside an older location's.
 TEST_F(SavedStateTest, ACloseIsOneVersionAlsoAfterTheScriptSavedThePlayer)
 {
@@ -535,15 +550,12 @@ TEST_F(SavedStateTest, ACloseIsOneVersionAlsoAfterTheScriptSavedThePlayer)
     {
         const char* mName;
         const char* mScript;
-        int mLocation;
     };
     const Row rows[] = {
-        {"nothing from the script", "", 0},
-        {"a mark the script saved", "SaveProfile()", 0},
-        {"the location counted by the script",
-         "SetCurrentLocation(GetCurrentLocation())\n"
-         "SaveProfile()",
-         1},
+        {"nothing from the script", ""},
+        {"a mark the script saved", "SaveProfile()"},
+        {"the location byte moved by the script", "SetCurrentLocation(GetCurrentLocation())\n"
+                                                  "SaveProfile()"},
     };
     int mark = 9;
     for (const Row& row : rows)
@@ -565,13 +577,79 @@ TEST_F(SavedStateTest, ACloseIsOneVersionAlsoAfterTheScriptSavedThePlayer)
         const std::vector<uint8_t> player = OnDisk("playerdata");
         ASSERT_EQ(player.size(), size_t(PlayerData::kRecordSize));
         EXPECT_TRUE(Marked(player, mark));
-        EXPECT_EQ(player[8], row.mLocation);
-        if (row.mLocation == 0)
-            EXPECT_EQ(OnDisk("gamedata").back(), 0x61);
-        else
-            EXPECT_LE(OnDisk("gamedata").size(), 1u) << "a counted location's record kept";
+        EXPECT_EQ(player[8], 0);
+        EXPECT_EQ(OnDisk("gamedata").back(), 0x61);
         mSettings->DeletePlayerData("gamedata");
     }
+}
+
+// A script that moves the location byte while its location runs (a pause handler's
+// SetCurrentLocation and SaveProfile, on by one or two, or back; or the script's top, before its
+// runner is made) never counts the location: a calm point (what a kill leaves) and a close store
+// the player in the location played, with its record; the completion counts it once, from the
+// location played, and a close after it keeps that count. The move is said once.
+TEST_F(SavedStateTest, AScriptsMoveOfTheLocationByteIsPutBackAndOnlyTheCompletionCounts)
+{
+    struct Row
+    {
+        const char* mName;
+        const char* mMove;
+        bool mAtTop;
+    };
+    const Row rows[] = {
+        {"on by one", "SetCurrentLocation(GetCurrentLocation(true) + 1) SaveProfile()", false},
+        {"on by two", "SetCurrentLocation(GetCurrentLocation(true) + 2) SaveProfile()", false},
+        {"back by one", "SetCurrentLocation(GetCurrentLocation(true) - 1) SaveProfile()", false},
+        {"at the script's top", "SetCurrentLocation(2)", true},
+    };
+    enum End
+    {
+        kClose,
+        kCalmPoint,
+        kCompletion
+    };
+    const char* const ends[] = {"a close", "a calm point, then a close", "the completion"};
+    const std::string said = "Gameplay: the game's script moved the location byte";
+    Run("function LocationComplete() end\nLocationCompletedAtClose = nil\n");
+    for (const Row& row : rows)
+        for (const End end : {kClose, kCalmPoint, kCompletion})
+        {
+            SCOPED_TRACE(std::string(row.mName) + ", " + ends[end]);
+            mSettings->DeletePlayerData("gamedata");
+            mPlayer->SetLocation(1);
+            mPlayer->SetGameState(PlayerData::kInLocation);
+            mPlayer->SaveProfile();
+            const int before = CountInLog(said);
+            if (row.mAtTop)
+                Run(row.mMove);
+            SavedGameplay* play = OpenSettled({0x70});
+            ASSERT_NE(play, nullptr);
+            if (!row.mAtTop)
+                Run(row.mMove);
+            play->mExtra = {0x71};
+            if (end == kCalmPoint)
+            {
+                RunFrames(kInterval + 1);
+                EXPECT_EQ(OnDisk("playerdata")[8], 1);
+                EXPECT_EQ(OnDisk("gamedata").back(), 0x71) << "no calm point stored after the move";
+            }
+            if (end == kCompletion)
+            {
+                play->CompleteLocation();
+                EXPECT_EQ(OnDisk("playerdata")[8], 2);
+                Run("SetCurrentLocation(7)");
+            }
+            Close(play);
+            const std::vector<uint8_t> player = OnDisk("playerdata");
+            ASSERT_EQ(player.size(), size_t(PlayerData::kRecordSize));
+            EXPECT_EQ(player[8], end == kCompletion ? 2 : 1);
+            EXPECT_EQ(mPlayer->GetLocation(), player[8]);
+            if (end == kCompletion)
+                EXPECT_LE(OnDisk("gamedata").size(), 1u);
+            else
+                EXPECT_EQ(OnDisk("gamedata").back(), 0x71) << "the location's record dropped";
+            EXPECT_EQ(CountInLog(said) - before, 1) << Log();
+        }
 }
 
 // A completion moves the location byte by one, in one version, whatever the game's script counts
