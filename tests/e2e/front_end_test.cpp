@@ -367,11 +367,12 @@ TEST_F(FrontEndTest, DamagedPreferencesBringTheMenuUpWithWhatWasRead)
     ASSERT_EQ(code, 0);
     const fs::path prefs = mRoot / "data/Tovrix/Murkwell/prefs.dat";
     const std::string good = ReadFile(prefs);
-    const std::string slots = "USER 0\n  curuser = \"1\"\nUSER 1\n  gamemode = \"1\"\n"
-                              "  name = \"Ann\"\nUSER 2\n  gamemode = \"1\"\n";
-    // The current profile's record, saved as the game ends.
-    const std::string bob =
-        "  name = \"Bob\"\n  playerdata = hex 00 00 00 00 00 00 00 00 00 00 00 00\n";
+    // Each profile made with a new game's record.
+    const std::string zero = "  playerdata = hex 00 00 00 00 00 00 00 00 00 00 00 00\n";
+    const std::string slots = "USER 0\n  curuser = \"1\"\nUSER 1\n  gamedata = \"\"\n"
+                              "  gamemode = \"1\"\n  name = \"Ann\"\n" +
+                              zero + "USER 2\n  gamedata = \"\"\n  gamemode = \"1\"\n";
+    const std::string bob = "  name = \"Bob\"\n" + zero;
     ASSERT_EQ(DumpPrefs(prefs), slots + bob);
 
     struct Damage
@@ -382,11 +383,12 @@ TEST_F(FrontEndTest, DamagedPreferencesBringTheMenuUpWithWhatWasRead)
         std::string mKept;
     };
     const Damage damages[] = {
-        // Bob's record, the last chunk, is lost: the menu greets him, and the game's end saves
-        // his record again. Where the cut chunk starts depends on the length of the install
-        // path the file holds.
+        // Bob's record, the last chunk, is lost: the menu greets him, and he loads as a new
+        // game, which leaves nothing to write for him. Where the cut chunk starts depends on the
+        // length of the install path the file holds.
         {good.substr(0, good.size() - 3), Traces{"start", "menu Bob"},
-         ": ERROR: Preferences file 'user:prefs.dat' is damaged at byte ", slots + bob},
+         ": ERROR: Preferences file 'user:prefs.dat' is damaged at byte ",
+         slots + "  name = \"Bob\"\n"},
         {good + "GARBAGE\x01\x02\xff junk", Traces{"start", "menu Bob"},
          ": ERROR: Preferences file 'user:prefs.dat' is damaged at byte " +
              std::to_string(good.size()) + "; only what came before was read",

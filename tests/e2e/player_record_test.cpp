@@ -43,7 +43,9 @@ TEST_F(PlayerRecordTest, ALocationSetIsKeptAtTheCloseAndNewGameZeroesIt)
     EXPECT_EQ(RunClean(game, "wait 5\nclose\n", "start=scripts/setlocation.lua"),
               (Traces{"start", "record 5"}));
     const std::string profile = "USER 0\n  curuser = \"0\"\nUSER 1\n";
-    EXPECT_EQ(Prefs(), profile + "  gamemode = \"1\"\n  name = \"Ann\"\n" + RecordLine(5, 0));
+    // Made with a new game's record (no location in progress), then moved on by the script.
+    EXPECT_EQ(Prefs(), profile + "  gamedata = \"\"\n  gamemode = \"1\"\n  name = \"Ann\"\n" +
+                           RecordLine(5, 0));
 
     // "New game", "Yes": the record is zero before the game starts, and "gamedata" is gone.
     const std::string input = "focus gained\nwait 30\n" + ClickLine(menupoints::kNewGame) +

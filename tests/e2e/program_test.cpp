@@ -632,14 +632,14 @@ TEST_F(GameProgramTest, ProfilesMadeByAScreenAreStoredAndFoundByTheNextRun)
     EXPECT_EQ(RunScreen("find.lua", "wait 5\nclose\n", code), "0\t\tfalse\tfalse\tfalse\n");
     EXPECT_EQ(RunScreen("make.lua", "wait 5\nclose\n", code), "made\t2\n");
     EXPECT_EQ(code, 0);
-    // The shared slot, then one slot per profile.
+    // The shared slot, then one slot per profile, each made with a new game's record.
     const fs::path prefs = mRoot / "data/Tovrix/Murkwell/prefs.dat";
-    const std::string slots = "USER 0\n  curuser = \"1\"\nUSER 1\n  gamemode = \"1\"\n"
-                              "  name = \"Ann\"\nUSER 2\n  gamemode = \"1\"\n";
-    // The current profile's player record is saved as the game ends.
+    const std::string zero = "  playerdata = hex 00 00 00 00 00 00 00 00 00 00 00 00\n";
+    const std::string slots = "USER 0\n  curuser = \"1\"\nUSER 1\n  gamedata = \"\"\n"
+                              "  gamemode = \"1\"\n  name = \"Ann\"\n" +
+                              zero + "USER 2\n  gamedata = \"\"\n  gamemode = \"1\"\n";
     const std::string bob = "  name = \"Bob\"\n";
-    EXPECT_EQ(DumpPrefs(prefs),
-              slots + bob + "  playerdata = hex 00 00 00 00 00 00 00 00 00 00 00 00\n");
+    EXPECT_EQ(DumpPrefs(prefs), slots + bob + zero);
     // Cut inside its last chunk: what came before, then the error.
     const std::string bytes = ReadFile(prefs);
     WriteFile(mRoot / "cut.dat", bytes.substr(0, bytes.size() - 3));

@@ -45,8 +45,9 @@ TEST_F(TravelMapTest, TheJourneyEndsInContinueMapWithTheRecordOnTheMap)
         RunClean(game, "focus gained\nwait 700\nshot after\nclose\n", "start=scripts/journey.lua"),
         (Traces{"start", "continue 1"}));
     EXPECT_FALSE(fs::exists(mRoot / "after.png")) << "the journey's end did not close the map";
-    EXPECT_EQ(Prefs(), "USER 0\n  curuser = \"0\"\nUSER 1\n  gamemode = \"1\"\n  name = \"Ann\"\n"
-                       "  playerdata = hex 00 00 00 00 00 00 00 00 00 01 00 00\n");
+    EXPECT_EQ(Prefs(),
+              "USER 0\n  curuser = \"0\"\nUSER 1\n  gamedata = \"\"\n  gamemode = \"1\"\n"
+              "  name = \"Ann\"\n  playerdata = hex 00 00 00 00 00 00 00 00 00 01 00 00\n");
 }
 
 TEST_F(TravelMapTest, AVignetteWithoutItsTravelTableEndsTheGame)
