@@ -191,23 +191,37 @@ TEST_F(PlayerDataTest, LoadProfileTakesTwelveBytesIgnoresNoneAndEndsTheGameOnOth
     EXPECT_EQ(mData->ToBytes(), before);
 }
 
+// A new game, and a player made, who begins with one in the save that makes it: one version of
+// the file, where the zero record never stands beside the old location's record, nor a player
+// current without a record, which the record loaded before (another player's) would stand in for.
 TEST_F(PlayerDataTest, NewGameZeroesSavesAndForgetsTheLocationInProgress)
 {
-    Start();
-    Profiles({"Ann"});
-    StoreRecordBytes(kCrafted);
-    mSettings->SetPlayerData("gamedata", "\1\2\3", 3);
-    Run("LoadProfile()");
-    // One version of the file: the zero record never stands beside the old location's record.
-    mSettings->WaitForSaves();
-    const uint32_t versions = mSettings->GetPrefs()->GetVersionsWritten();
-    Run("NewGame()");
-    mSettings->WaitForSaves();
-    EXPECT_EQ(mSettings->GetPrefs()->GetVersionsWritten(), versions + 1);
-    EXPECT_EQ(mData->ToBytes(), PlayerData::Record{});
-    EXPECT_EQ(Stored("playerdata", 0), Bytes(12, 0));
-    EXPECT_EQ(Stored("gamedata", 0), Bytes{0});
-    EXPECT_EQ(Num("GetCurrentLocation()"), 1);
+    const std::pair<const char*, int> starts[] = {{"NewGame()", 0}, {"CreateNewUser('Bob')", 1}};
+    for (const auto& [call, user] : starts)
+    {
+        SCOPED_TRACE(call);
+        std::filesystem::remove(PrefsPath());
+        Restart();
+        Profiles({"Ann"});
+        StoreRecordBytes(kCrafted);
+        mSettings->SetPlayerData("gamedata", "\1\2\3", 3);
+        Run("LoadProfile()");
+        mSettings->WaitForSaves();
+        const uint32_t versions = mSettings->GetPrefs()->GetVersionsWritten();
+        Run(call);
+        mSettings->WaitForSaves();
+        EXPECT_EQ(mSettings->GetPrefs()->GetVersionsWritten(), versions + 1);
+        EXPECT_EQ(mData->ToBytes(), PlayerData::Record{});
+        EXPECT_EQ(Stored("curuser", -1), (Bytes{static_cast<uint8_t>('0' + user), 0}));
+        EXPECT_EQ(Stored("playerdata", user), Bytes(12, 0));
+        EXPECT_EQ(Stored("gamedata", user), Bytes{0});
+        EXPECT_EQ(Num("GetCurrentLocation()"), 1);
+        if (user == 1)
+        {
+            EXPECT_EQ(Stored("playerdata", 0), kCrafted) << "Ann's record as she left it";
+            EXPECT_EQ(Stored("gamedata", 0), (Bytes{1, 2, 3}));
+        }
+    }
 
     // No profiles: the record is zeroed, the file is not touched.
     std::filesystem::remove(PrefsPath());
@@ -223,29 +237,6 @@ TEST_F(PlayerDataTest, NewGameZeroesSavesAndForgetsTheLocationInProgress)
     Run("SetCurrentLocation(4) SaveProfile() NewGame()");
     EXPECT_EQ(Stored("playerdata", -1), Absent());
     EXPECT_EQ(Stored("gamedata", -1), Absent());
-}
-
-// A player made begins with a new game's record in the save that makes it: no version of the file
-// holds the player current without its record, which the record loaded before (another
-// player's) would stand in for.
-TEST_F(PlayerDataTest, APlayerIsMadeWithANewGamesRecordInOneSave)
-{
-    Start();
-    Profiles({"Ann"});
-    StoreRecordBytes(kCrafted);
-    mSettings->SetPlayerData("gamedata", "\1\2\3", 3);
-    Run("LoadProfile()");
-    mSettings->WaitForSaves();
-    const uint32_t versions = mSettings->GetPrefs()->GetVersionsWritten();
-    Run("CreateNewUser('Bob')");
-    mSettings->WaitForSaves();
-    EXPECT_EQ(mSettings->GetPrefs()->GetVersionsWritten(), versions + 1);
-    EXPECT_EQ(mData->ToBytes(), PlayerData::Record{});
-    EXPECT_EQ(Stored("curuser", -1), (Bytes{'1', 0}));
-    EXPECT_EQ(Stored("playerdata", 1), Bytes(12, 0));
-    EXPECT_EQ(Stored("gamedata", 1), Bytes{0});
-    EXPECT_EQ(Stored("playerdata", 0), kCrafted) << "Ann's record as she left it";
-    EXPECT_EQ(Stored("gamedata", 0), (Bytes{1, 2, 3}));
 }
 
 TEST_F(PlayerDataTest, TheCharacterDialogSettingLivesInTheSharedSlotAndIsWrittenAtOnce)
