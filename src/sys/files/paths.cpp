@@ -3,6 +3,7 @@
 #include "sys/files/paths.h"
 
 #include "sys/files/save_waits.h"
+#include "sys/process/process.h"
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -726,6 +728,83 @@ int ExclusiveLock(const std::string& path, const LockRequest& request, std::stri
 }
 } // namespace
 
+namespace
+{
+// Tests: MURKWELL_HUNG_LOCK_OPEN=<names> makes the open of a lock file of one of those names hang,
+// as on a hung network or user-space mount; SetHungLockOpens changes them, and wakes the opens
+// hanging. Never torn down: an open left hanging outlives the program's statics.
+struct HungLockOpens
+{
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::optional<std::string> mNames; // unset: as the environment says
+    int mHanging = 0;
+};
+
+HungLockOpens& Hung()
+{
+    static auto* hung = new HungLockOpens;
+    return *hung;
+}
+
+const std::string& HungLockOpensFromEnvironment()
+{
+    static const std::string names = []
+    {
+        const char* text = std::getenv("MURKWELL_HUNG_LOCK_OPEN");
+        return std::string(text != nullptr ? text : "");
+    }();
+    return names;
+}
+
+bool NameListed(const std::string& names, const std::string& name)
+{
+    for (size_t from = 0; from <= names.size();)
+    {
+        size_t end = names.find(',', from);
+        if (end == std::string::npos)
+            end = names.size();
+        if (end > from && names.compare(from, end - from, name) == 0)
+            return true;
+        from = end + 1;
+    }
+    return false;
+}
+
+void HangAsAHungMountWould(const std::string& path)
+{
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    HungLockOpens& hung = Hung();
+    std::unique_lock<std::mutex> guard(hung.mMutex);
+    const auto listed = [&]
+    { return NameListed(hung.mNames ? *hung.mNames : HungLockOpensFromEnvironment(), name); };
+    if (!listed())
+        return;
+    ++hung.mHanging;
+    hung.mChanged.notify_all();
+    hung.mChanged.wait(guard, [&] { return !listed(); });
+    --hung.mHanging;
+}
+} // namespace
+
+void SetHungLockOpens(const std::string& names)
+{
+    HungLockOpens& hung = Hung();
+    {
+        std::lock_guard<std::mutex> guard(hung.mMutex);
+        hung.mNames = names;
+    }
+    hung.mChanged.notify_all();
+}
+
+bool WaitForHungLockOpen(uint32_t ms)
+{
+    HungLockOpens& hung = Hung();
+    std::unique_lock<std::mutex> guard(hung.mMutex);
+    return hung.mChanged.wait_for(guard, std::chrono::milliseconds(ms),
+                                  [&] { return hung.mHanging > 0; });
+}
+
 int LockFile(const std::string& path, const LockRequest& request, std::string& reason,
              LockResult& result)
 {
@@ -733,6 +812,7 @@ int LockFile(const std::string& path, const LockRequest& request, std::string& r
     std::optional<SaveWait> wait;
     if (request.waitMs > 0)
         wait.emplace("the lock '" + path + "'");
+    HangAsAHungMountWould(path);
     result = LockResult::kRefused;
     // The time is the clock's: a loaded machine sleeps longer than it asks.
     const uint64_t start = MonotonicMs();
@@ -784,6 +864,58 @@ int LockFile(const std::string& path, const LockRequest& request, std::string& r
         struct timespec pause = {0, static_cast<long>(stepMs) * 1000000L};
         nanosleep(&pause, nullptr);
     }
+}
+
+bool ProbeLockFile(const std::string& path, const LockRequest& request, uint32_t boundMs,
+                   std::string& reason, LockResult& result, std::string* agingNote)
+{
+    // Shared with the probe's thread, which may outlive the call.
+    struct Probe
+    {
+        std::mutex mMutex;
+        std::condition_variable mDone;
+        bool mAnswered = false;
+        std::string mReason;
+        std::string mAging;
+        LockResult mResult = LockResult::kRefused;
+    };
+    auto probe = std::make_shared<Probe>();
+    LockRequest asked = request;
+    asked.stop = nullptr;
+    asked.agingNote = nullptr;
+    std::thread looker(
+        [probe, path, asked]() mutable
+        {
+            std::string reason;
+            std::string aging;
+            LockResult result = LockResult::kRefused;
+            asked.agingNote = &aging;
+            UnlockFile(LockFile(path, asked, reason, result));
+            std::lock_guard<std::mutex> guard(probe->mMutex);
+            probe->mReason = reason;
+            probe->mAging = aging;
+            probe->mResult = result;
+            probe->mAnswered = true;
+            probe->mDone.notify_all();
+        });
+    std::unique_lock<std::mutex> guard(probe->mMutex);
+    if (!probe->mDone.wait_for(guard, std::chrono::milliseconds(boundMs),
+                               [&] { return probe->mAnswered; }))
+    {
+        guard.unlock();
+        looker.detach();
+        NoteThreadLeftBehind();
+        result = LockResult::kRefused;
+        reason = "it did not answer in " + std::to_string(boundMs) + " ms";
+        return false;
+    }
+    reason = probe->mReason;
+    result = probe->mResult;
+    if (agingNote != nullptr)
+        *agingNote = probe->mAging;
+    guard.unlock();
+    looker.join();
+    return true;
 }
 
 bool LockStillHeld(int handle, const std::string& path)
