@@ -555,8 +555,7 @@ TEST_F(CloseSavesTest, ACloseWhoseLocksAreHeldEndsByItsDeadlineAndSaysWhatIsLost
         // The holder's copy keeps the first log.
         ASSERT_TRUE(Until(
             pid,
-            [&]
-            {
+            [&] {
                 return ReadFile(LogFile(copy ? 2 : 1)).find(PutOff("prefs.dat")) !=
                        std::string::npos;
             },

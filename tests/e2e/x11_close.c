@@ -21,48 +21,36 @@ static int NoteGone(Display* display, XErrorEvent* error)
     return 0;
 }
 
-/* The one client the window manager lists, or None. */
-static Window ManagedWindow(Display* display)
+/* The first item of a window's property of `type` (a window, a number), 0 when it has none. */
+static unsigned long Property(Display* display, Window window, const char* name, Atom type)
 {
-    const Atom list = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    Atom type = None;
+    Atom got = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* value = NULL;
-    Window found = None;
-    for (int waited = 0; found == None && waited < 1000; ++waited)
-    {
-        if (XGetWindowProperty(display, DefaultRootWindow(display), list, 0, 16, False, XA_WINDOW,
-                               &type, &format, &count, &after, &value) == Success &&
-            value != NULL && count > 0)
-            found = ((Window*)value)[0];
-        if (value != NULL)
-            XFree(value);
-        value = NULL;
-        if (found == None)
-            usleep(10000);
-    }
-    return found;
-}
-
-/* The process the window names as its own (_NET_WM_PID), 0 when it names none. */
-static long WindowProcess(Display* display, Window window)
-{
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* value = NULL;
-    long pid = 0;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &value) == Success &&
-        value != NULL && count == 1)
-        pid = (long)((unsigned long*)value)[0];
+    unsigned long first = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, type,
+                           &got, &format, &count, &after, &value) == Success &&
+        value != NULL && count > 0)
+        first = ((unsigned long*)value)[0];
     if (value != NULL)
         XFree(value);
-    return pid;
+    return first;
+}
+
+/* The client the window manager lists first, or None when it lists none within 10 s. */
+static Window ManagedWindow(Display* display)
+{
+    for (int waited = 0; waited < 1000; ++waited)
+    {
+        const Window found =
+            (Window)Property(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+        if (found != None)
+            return found;
+        usleep(10000);
+    }
+    return None;
 }
 
 int main(int argc, char** argv)
@@ -81,7 +69,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "x11_close: no window is managed\n");
         return 1;
     }
-    const long pid = WindowProcess(display, window);
+    /* The process the window names as its own. */
+    const long pid = (long)Property(display, window, "_NET_WM_PID", XA_CARDINAL);
     XSetErrorHandler(NoteGone);
 
     XEvent close;

@@ -439,6 +439,31 @@ int LockFile(const std::string& path, uint32_t waitMs, std::string& reason, bool
 
 namespace
 {
+// A test seam that holds calls as a hung or slow disk would: what it holds them by, changed under
+// its lock (which wakes the calls it holds), and how many calls it holds now.
+template <typename T> struct SeamHold
+{
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    T mValue{};
+    int mHeld = 0;
+
+    void Set(T value)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mValue = std::move(value);
+        }
+        mChanged.notify_all();
+    }
+    // Until it holds a call: false after `ms` without one.
+    bool WaitForHeld(uint32_t ms)
+    {
+        std::unique_lock<std::mutex> guard(mMutex);
+        return mChanged.wait_for(guard, std::chrono::milliseconds(ms), [&] { return mHeld > 0; });
+    }
+};
+
 uint64_t MonotonicMs()
 {
     struct timespec now = {};
@@ -731,15 +756,10 @@ int ExclusiveLock(const std::string& path, const LockRequest& request, std::stri
 namespace
 {
 // Tests: MURKWELL_HUNG_LOCK_OPEN=<names> makes the open of a lock file of one of those names hang,
-// as on a hung network or user-space mount; SetHungLockOpens changes them, and wakes the opens
-// hanging. Never torn down: an open left hanging outlives the program's statics.
-struct HungLockOpens
-{
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    std::optional<std::string> mNames; // unset: as the environment says
-    int mHanging = 0;
-};
+// as on a hung network or user-space mount; SetHungLockOpens changes them (unset: as the
+// environment says), and wakes the opens hanging. Never torn down: an open left hanging outlives
+// the program's statics.
+using HungLockOpens = SeamHold<std::optional<std::string>>;
 
 HungLockOpens& Hung()
 {
@@ -777,32 +797,24 @@ void HangAsAHungMountWould(const std::string& path)
     HungLockOpens& hung = Hung();
     std::unique_lock<std::mutex> guard(hung.mMutex);
     const auto listed = [&]
-    { return NameListed(hung.mNames ? *hung.mNames : HungLockOpensFromEnvironment(), name); };
+    { return NameListed(hung.mValue ? *hung.mValue : HungLockOpensFromEnvironment(), name); };
     if (!listed())
         return;
-    ++hung.mHanging;
+    ++hung.mHeld;
     hung.mChanged.notify_all();
     hung.mChanged.wait(guard, [&] { return !listed(); });
-    --hung.mHanging;
+    --hung.mHeld;
 }
 } // namespace
 
 void SetHungLockOpens(const std::string& names)
 {
-    HungLockOpens& hung = Hung();
-    {
-        std::lock_guard<std::mutex> guard(hung.mMutex);
-        hung.mNames = names;
-    }
-    hung.mChanged.notify_all();
+    Hung().Set(names);
 }
 
 bool WaitForHungLockOpen(uint32_t ms)
 {
-    HungLockOpens& hung = Hung();
-    std::unique_lock<std::mutex> guard(hung.mMutex);
-    return hung.mChanged.wait_for(guard, std::chrono::milliseconds(ms),
-                                  [&] { return hung.mHanging > 0; });
+    return Hung().WaitForHeld(ms);
 }
 
 int LockFile(const std::string& path, const LockRequest& request, std::string& reason,
@@ -1212,18 +1224,18 @@ namespace
 // Tests: MURKWELL_SLOW_FLUSH_MS=<ms> makes every flush to the disk take that much longer, as a
 // slow or busy disk does, so that a run can show that no frame waits for one; SetSlowFlushMs
 // changes it, and wakes the flushes waiting.
-struct SlowFlushes
-{
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    int64_t mMs = -1; // -1: as the environment says
-    int mWaiting = 0;
-};
+// The flushes' wait, -1: as the environment says.
+using SlowFlushes = SeamHold<int64_t>;
 
 SlowFlushes& Slow()
 {
-    static SlowFlushes slow;
-    return slow;
+    static SlowFlushes* slow = []
+    {
+        auto* made = new SlowFlushes;
+        made->mValue = -1;
+        return made;
+    }();
+    return *slow;
 }
 
 uint32_t SlowFlushMsFromEnvironment()
@@ -1244,15 +1256,16 @@ void WaitAsASlowDiskWould()
 {
     SlowFlushes& slow = Slow();
     std::unique_lock<std::mutex> guard(slow.mMutex);
-    const auto current = [&]
-    { return slow.mMs >= 0 ? static_cast<uint32_t>(slow.mMs) : SlowFlushMsFromEnvironment(); };
+    const auto current = [&] {
+        return slow.mValue >= 0 ? static_cast<uint32_t>(slow.mValue) : SlowFlushMsFromEnvironment();
+    };
     const uint32_t ms = current();
     if (ms == 0)
         return;
-    ++slow.mWaiting;
+    ++slow.mHeld;
     slow.mChanged.notify_all();
     slow.mChanged.wait_for(guard, std::chrono::milliseconds(ms), [&] { return current() < ms; });
-    --slow.mWaiting;
+    --slow.mHeld;
 }
 
 // A file system that cannot flush at all (EINVAL, ENOTSUP) leaves nothing more to wait for.
@@ -1268,25 +1281,17 @@ uint32_t GetSlowFlushMs()
 {
     SlowFlushes& slow = Slow();
     std::lock_guard<std::mutex> guard(slow.mMutex);
-    return slow.mMs >= 0 ? static_cast<uint32_t>(slow.mMs) : SlowFlushMsFromEnvironment();
+    return slow.mValue >= 0 ? static_cast<uint32_t>(slow.mValue) : SlowFlushMsFromEnvironment();
 }
 
 void SetSlowFlushMs(uint32_t ms)
 {
-    SlowFlushes& slow = Slow();
-    {
-        std::lock_guard<std::mutex> guard(slow.mMutex);
-        slow.mMs = ms;
-    }
-    slow.mChanged.notify_all();
+    Slow().Set(ms);
 }
 
 bool WaitForSlowFlush(uint32_t ms)
 {
-    SlowFlushes& slow = Slow();
-    std::unique_lock<std::mutex> guard(slow.mMutex);
-    return slow.mChanged.wait_for(guard, std::chrono::milliseconds(ms),
-                                  [&] { return slow.mWaiting > 0; });
+    return Slow().WaitForHeld(ms);
 }
 
 bool FlushFileToDisk(std::FILE* stream)

@@ -87,6 +87,15 @@ protected:
         return "ERROR: Preferences could not be saved to '" + (mUser / "prefs.dat").string() +
                "' before the end: what changed since their last save is lost";
     }
+    // The file's "soundlevel" once a saver the close left has written `level` (a minute at most).
+    static int SoundLevelOnceWritten(int level)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (OnDisk()->GetInt("soundlevel", -1) != level &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return OnDisk()->GetInt("soundlevel", -1);
+    }
     std::string LogText() const { return testsupport::ReadFile(mRoot / "log" / "logfile.txt"); }
 
     testsupport::ScratchFolder mScratch{"mw_prefs_saver"};
@@ -352,11 +361,7 @@ TEST_F(PrefsSaverTest, TheCloseWaitsForAHungDiskOnlyItsBoundAndSaysWhatIsLost)
     EXPECT_NE(said.find(LostLine()), std::string::npos) << said;
     prefs.reset();
     disk.join();
-    const auto start = std::chrono::steady_clock::now();
-    while (OnDisk()->GetInt("soundlevel", -1) != 100 &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(OnDisk()->GetInt("soundlevel", -1), 100) << "the saver's write never ended";
+    EXPECT_EQ(SoundLevelOnceWritten(100), 100) << "the saver's write never ended";
 }
 
 // What holds the close: every wait in it ends by its one deadline, counted from its start however
@@ -438,11 +443,7 @@ TEST_F(PrefsSaverTest, EveryWaitOfTheCloseEndsByItsDeadline)
         EXPECT_FALSE(onDisk);
         EXPECT_NE(said.find(LostLine()), std::string::npos) << said;
         prefs.reset();
-        const auto start = std::chrono::steady_clock::now();
-        while (OnDisk()->GetInt("soundlevel", -1) != 100 &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(OnDisk()->GetInt("soundlevel", -1), 100) << "the left saver never wrote";
+        EXPECT_EQ(SoundLevelOnceWritten(100), 100) << "the left saver never wrote";
     }
 }
 
