@@ -10,7 +10,6 @@
 #include "sys/process/process.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <map>
@@ -56,7 +55,6 @@ struct TSharedSave::TCore
 
 namespace
 {
-
 // The "lost" line of each file whose changes wait to be written, for the quit watch.
 struct TUnsavedLines
 {
