@@ -63,6 +63,7 @@
 #include "sys/files/paths.h"
 #include "sys/files/save_waits.h"
 #include "sys/process/process.h"
+#include "sys/process/quit_watch.h"
 #include "ui/button.h"
 #include "ui/modal_window.h"
 #include "ui/window_manager.h"
@@ -467,6 +468,9 @@ void TGameRun::Run(TApplication* application)
 
 void TGameRun::Stop(TApplication* application)
 {
+    // The window goes now, and the close's deadline runs: the saves below finish behind it.
+    if (application != nullptr)
+        application->BeginClose();
     if (TWindowManager* manager = GetWindowManager())
     {
         while (TModalWindow* top = manager->GetTopModal())
@@ -497,6 +501,7 @@ void TGameRun::Stop(TApplication* application)
     if (PlayerData* record = PlayerData::Instance())
         record->SaveProfile();
     DestroySingleton<Settings>();
+    sys::CloseSavesDone();
     if (WindowManager* frames = WindowManager::Instance())
     {
         if (application != nullptr)
@@ -527,9 +532,10 @@ int RunProgram(int argc, char** argv)
     TString commandLine = TCommandLine::Join(argc, argv);
     gRunStatus = 0;
     PlatformMain(nullptr, nullptr, commandLine.c_str(), 1, &GameMain, false);
-    // A saver the close left to a hung disk still writes: the program's statics are not torn down
-    // under it (its file is written under a temporary name, so ending it harms nothing saved).
-    if (TSharedSave::AnySaverLeftWriting())
+    // A thread left to a hung disk (a saver the close left, the start's look at a lock) may still
+    // answer: the program's statics are not torn down under it (a save is written under a
+    // temporary name, so ending it harms nothing saved).
+    if (sys::ThreadLeftBehind())
         sys::ExitProcess(gRunStatus);
     return gRunStatus;
 }

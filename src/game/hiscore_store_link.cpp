@@ -25,9 +25,9 @@ public:
     {
         mStore.ReplaceUserScore(name, score, lowerFirst, "");
     }
-    void SavePending(std::chrono::steady_clock::time_point closeBegan) override
+    void SavePending(std::chrono::steady_clock::time_point deadline) override
     {
-        mStore.SavePending(closeBegan);
+        mStore.SavePending(deadline);
     }
     void SetBackgroundSaves(bool background) override { mStore.SetBackgroundSaves(background); }
     void PollSaves() override { mStore.PollSaves(); }

@@ -389,12 +389,13 @@ TEST_F(CloseSavesTest, ACloseMeetingAnotherCopysSaveAfterAWaitRanOutStoresItsRec
     EXPECT_EQ(players.at("Ann"), kStateInLocation) << Prefs() << ReadFile(LogFile());
 }
 
-// Two copies on a disk whose flushes take 2.6 s (a save holds the lock through two of them, longer
-// than a wait's bound): each makes its player and plays into the Gatehouse, then both close. The
-// file keeps both players, each with its record in the Gatehouse.
+// Two copies on a disk whose flushes take a second (a save holds the lock through two of them):
+// each makes its player and plays into the Gatehouse, then both close, each waiting for the
+// other's saves on their way and its own inside the close's deadline. The file keeps both players,
+// each with its record in the Gatehouse.
 TEST_F(CloseSavesTest, TwoCopiesOnASlowDiskEachKeepTheirPlayerAndProgress)
 {
-    mRunEnv = {"MURKWELL_SLOW_FLUSH_MS=2600"};
+    mRunEnv = {"MURKWELL_SLOW_FLUSH_MS=1000"};
     const std::vector<std::string> names = {"Ann", "Bob"};
     std::vector<int> copies;
     std::vector<fs::path> outputs;
@@ -447,6 +448,137 @@ TEST_F(CloseSavesTest, ACloseWhileEveryFlushHangsEndsWithinItsBoundAndSaysWhatIs
     const std::string errors = ReadFile(mErrorFile);
     EXPECT_NE(errors.find(NotSaved()), std::string::npos) << errors;
     EXPECT_NE(errors.find(ScoresNotSaved()), std::string::npos) << errors;
+}
+
+// A hung open of a lock file (a hung mount) under each kind of close request: a quit request, the
+// window's close, and the menu's quit (Escape, "Yes"). Each close ends within its deadline, says
+// what the hung file lost and saves the other; a new start, the open still hanging, reaches the
+// menu, saying its saves are put off, and ends on a quit request too.
+TEST_F(CloseSavesTest, AHungOpenOfALockFileHoldsNeitherTheCloseNorTheNextStart)
+{
+    // A close that waited for the open would never end: the run fails in a minute, not the
+    // suite's limit.
+    mEndLimitMs = 60000;
+    const struct
+    {
+        const char* mHung;
+        const char* mRequest; // the script's lines after the Gatehouse opened; none: SIGTERM
+    } cases[] = {
+        {"prefs.dat.lock", ""},
+        {"hiscore.dat.lock", "close\n"},
+        {"prefs.dat.lock,hiscore.dat.lock", "key 27\nawait quitverify\nwait 40\nclick 400 306\n"},
+    };
+    for (const auto& close : cases)
+    {
+        SCOPED_TRACE(std::string(close.mHung) + " " + close.mRequest);
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        mRunEnv = {std::string("MURKWELL_HUNG_LOCK_OPEN=") + close.mHung};
+        const int pid = StartTraced(NewPlayer("Ann") + "wait 80\n" + close.mRequest, kFromTheMenu);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(UntilTraced(pid, "location 0"));
+        if (*close.mRequest == 0)
+        {
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+        }
+        EXPECT_EQ(WaitForEnd(pid), 0);
+        const std::string errors = ReadFile(mErrorFile);
+        const std::string hung = close.mHung;
+        EXPECT_EQ(hung.find("prefs") != std::string::npos,
+                  errors.find(NotSaved()) != std::string::npos)
+            << errors;
+        EXPECT_EQ(hung.find("hiscore") != std::string::npos,
+                  errors.find(ScoresNotSaved()) != std::string::npos)
+            << errors;
+        if (hung.find("prefs") == std::string::npos)
+        {
+            EXPECT_TRUE(Players().contains("Ann")) << Prefs();
+        }
+        if (hung.find("hiscore") == std::string::npos)
+        {
+            EXPECT_NE(DumpHiscores(File("hiscore.dat")).find("name \"Ann\""), std::string::npos);
+        }
+    }
+
+    const int pid = StartTraced("wait 5\n", kFromTheMenu);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(UntilTraced(pid, "menu"));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    const std::string errors = ReadFile(mErrorFile);
+    for (const char* file : {"prefs.dat", "hiscore.dat"})
+        EXPECT_NE(errors.find("ERROR: The lock of '" + File(file).string() +
+                              "' is not answering (it did not answer in 1000 ms): saves of it "
+                              "are put off until it answers"),
+                  std::string::npos)
+            << errors;
+}
+
+// Both locks held past the close's deadline: by a holder stopped in its saves (the test), and by
+// another copy whose saves hang in a flush. This copy's close ends within its deadline, however
+// many waits for the locks its saves of both files would make, and says what it lost. The holder
+// lets go later, but well before a close that waited for each lock of each file in turn would end:
+// that close would save.
+TEST_F(CloseSavesTest, ACloseWhoseLocksAreHeldEndsByItsDeadlineAndSaysWhatIsLost)
+{
+    // A generous bound past the deadline (8 s): a close that waits in turn takes 15 s and more.
+    constexpr uint32_t kLetGoMs = 14000;
+    for (const bool copy : {false, true})
+    {
+        SCOPED_TRACE(copy ? "another copy hangs in a flush" : "a stopped holder");
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        int holder = -1;
+        if (copy)
+        {
+            mRunEnv = {"MURKWELL_SLOW_FLUSH_MS=600000"};
+            mErrorFile = mRoot / "errors_holder.txt";
+            holder = StartTraced(NewPlayer("Bob"), kFromTheMenu);
+            ASSERT_GT(holder, 0);
+            ASSERT_TRUE(UntilTraced(holder, "location 0"));
+            ASSERT_TRUE(Until(
+                holder,
+                [&]
+                {
+                    return HoldsOpen(holder, File("prefs.dat.lock")) &&
+                           HoldsOpen(holder, File("hiscore.dat.lock"));
+                },
+                "the holder's saves in their flushes"));
+            mRunEnv.clear();
+            mErrorFile = mRoot / "errors.txt";
+        }
+        else
+            HoldLocks();
+        const int pid = StartTraced(NewPlayer("Ann") + "wait 80\n", kFromTheMenu);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(UntilTraced(pid, "location 0"));
+        // The holder's copy keeps the first log.
+        ASSERT_TRUE(Until(
+            pid,
+            [&] {
+                return ReadFile(LogFile(copy ? 2 : 1)).find(PutOff("prefs.dat")) !=
+                       std::string::npos;
+            },
+            PutOff("prefs.dat")));
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        const uint32_t asked = LoadTimeMs();
+        while (!Ended(pid) && LoadTimeMs() - asked < kLetGoMs)
+            sys::SleepMs(20);
+        const bool endedInTime = Ended(pid);
+        if (copy)
+        {
+            sys::SignalProcess(holder, true);
+            int code = 0;
+            sys::WaitProcess(holder, 60000, code);
+        }
+        else
+            FreeLocks();
+        EXPECT_TRUE(endedInTime) << "the close outlasted its deadline";
+        EXPECT_EQ(WaitForEnd(pid), 0);
+        const std::string errors = ReadFile(mErrorFile);
+        EXPECT_NE(errors.find(NotSaved()), std::string::npos) << errors;
+        EXPECT_NE(errors.find(ScoresNotSaved()), std::string::npos) << errors;
+    }
 }
 
 // The count those runs read 0 from is kept: with the shared files' saves kept on the frame loop's

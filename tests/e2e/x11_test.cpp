@@ -992,6 +992,38 @@ TEST_F(X11Test, AWindowedStartShowsNothingOfWhatLayBehindTheWindow)
 // (the first two locations by their stand-in, whose "Continue" completes them). The main menu
 // lies under every screen of the game; grabs of the X screen every 10 ms from the first location
 // to the Crypt find none like it, while the Crypt is seen.
+// The window manager closes the game's window (its close button, Alt+F4) while the game's saves
+// cannot be made (the open of the preferences' lock file hangs, as on a hung mount): the window
+// goes within a second (a hundred looks 10 ms apart) while the game still runs, its close waiting
+// for the saves; the close then ends by its deadline and says what it lost.
+TEST_F(X11Test, TheWindowGoesAtOnceWhenTheWindowManagerClosesItWhileTheSavesWait)
+{
+#ifndef MURKWELL_X11_CLOSE
+    GTEST_SKIP() << "built without Xlib's development files: no window manager's close";
+#else
+    mEnv.push_back("MURKWELL_HUNG_LOCK_OPEN=prefs.dat.lock");
+    const fs::path looks = mRoot / "looks.txt";
+    const std::string close = std::string(MURKWELL_X11_CLOSE) + " " +
+                              (mRoot / "ready.png").string() + " " + looks.string();
+    const std::string script = "focus gained\nawait menu\nwait 40\n" +
+                               ClickLine(menupoints::kPlay) +
+                               "wait 60\ntext Ann\nwait 10\nclick 400 276\n"
+                               "await \"location 0\"\nwait 80\nshot ready\n";
+    EXPECT_EQ(RunInX(script, "&start=scripts/mainmenu.lua", close,
+                     "openbox & " + std::string(MURKWELL_X11_WM)),
+              0)
+        << mOutput;
+    int taken = -1;
+    std::string game;
+    std::istringstream(ReadFile(looks)) >> taken >> game;
+    EXPECT_GE(taken, 0) << "the window manager's close was not made";
+    EXPECT_LE(taken, 100) << "the window stayed on the screen";
+    EXPECT_EQ(game, "running") << "the close did not wait for the saves";
+    EXPECT_NE(mOutput.find("ERROR: Preferences could not be saved to '"), std::string::npos)
+        << mOutput;
+#endif
+}
+
 TEST_F(X11Test, TheGamesScreensFollowOneAnotherWithoutTheMenuBetween)
 {
 #ifndef MURKWELL_X11_GRAB

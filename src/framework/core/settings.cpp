@@ -14,6 +14,7 @@
 #include "script/lua_bind.h"
 #include "script/script.h"
 #include "script/window_script_seam.h"
+#include "sys/process/quit_watch.h"
 
 #include <chrono>
 #include <cmath>
@@ -119,14 +120,15 @@ Settings::~Settings()
         for (const char* name : kScriptFunctions)
             LuaUnbindMemberIfBound(L, name, this);
     // The closing save: waits for the saves on their way, then makes what a save of this run put
-    // off (another copy held the file's lock) or failed to write. Both savers run side by side: a
-    // hung disk costs the close one bound, not one for each file.
-    const auto closeBegan = std::chrono::steady_clock::now();
-    mPrefs->SavePending(closeBegan);
+    // off (another copy held the file's lock) or failed to write. Both savers run side by side,
+    // and every wait of both files ends by the close's one deadline: a hung disk or a stopped
+    // copy costs the close that at most, not a bound for each file and each try.
+    const auto deadline = sys::CloseDeadline();
+    mPrefs->SavePending(deadline);
     FollowRenames();
     EnterHeldScores(true);
     if (mHiscores)
-        mHiscores->SavePending(closeBegan);
+        mHiscores->SavePending(deadline);
     mPrefs.reset();
     mHiscores.reset();
     mCursorTexture.reset();

@@ -1379,9 +1379,9 @@ bool TPrefs::Save()
     return mSaves.Save(*mStore);
 }
 
-bool TPrefs::SavePending(TSharedSave::TClock::time_point closeBegan)
+bool TPrefs::SavePending(TSharedSave::TClock::time_point deadline)
 {
-    return mSaves.SavePending(*mStore, closeBegan);
+    return mSaves.SavePending(*mStore, deadline);
 }
 
 void TPrefs::SetBackgroundSaves(bool background)

@@ -18,6 +18,7 @@
 #include "platform/config/cipher.h"
 #include "platform/files/shared_save.h"
 #include "platform/strings/tstring.h"
+#include "sys/process/quit_watch.h"
 
 #include <cstdint>
 #include <map>
@@ -123,9 +124,9 @@ public:
     bool Save();
     // The save to make before the end: waits for the saves on their way, then once more when a
     // save of this run failed or was put off (said when it fails again: those changes are lost).
-    // True when nothing is left unsaved. A save at a hung disk is waited for only a bound
-    // (TSharedSave::SavePending), counted from `closeBegan` at the earliest.
-    bool SavePending(TSharedSave::TClock::time_point closeBegan = TSharedSave::TClock::now());
+    // True when nothing is left unsaved. Its waits (another copy's lock, a hung disk) end by the
+    // close's deadline (TSharedSave::SavePending).
+    bool SavePending(TSharedSave::TClock::time_point deadline = sys::CloseDeadline());
     // A save of this run failed or was put off, and none was made since (with background saves:
     // as far as the last PollSaves learnt).
     bool HasUnsavedChanges() const { return mSaves.HasUnsavedChanges(); }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -294,7 +295,8 @@ uint32_t GetFileLockWait(const TString& name)
 
 TFileLock::TFileLock(const TString& name) : TFileLock(name, ResolvePath(name, false)) {}
 
-TFileLock::TFileLock(const TString& name, const TString& location, bool besideTheLoop)
+TFileLock::TFileLock(const TString& name, const TString& location, bool besideTheLoop,
+                     uint32_t waitBound)
 {
     const TString lockName = name + ".lock";
     // Beside the data file, as the data folder's name of it would put it.
@@ -302,11 +304,13 @@ TFileLock::TFileLock(const TString& name, const TString& location, bool besideTh
     mFileLocation = location;
     std::string reason = "it is not a file on the disk";
     sys::LockResult result = sys::LockResult::kRefused;
+    uint32_t waitedMs = 0;
     if (mLocation.Length() > 0 && mLocation.CharAt(0) != '@' && mLocation.CharAt(0) != '&')
     {
         MakeFoldersFor(mLocation);
         sys::LockRequest request;
-        request.waitMs = LockWaitAt(mLocation, besideTheLoop);
+        request.waitMs = std::min(LockWaitAt(mLocation, besideTheLoop), waitBound);
+        waitedMs = request.waitMs;
         request.standIn = true;
         std::function<bool()> ended;
         std::function<uint32_t()> requests;
@@ -333,8 +337,8 @@ TFileLock::TFileLock(const TString& name, const TString& location, bool besideTh
         std::lock_guard<std::mutex> guard(waits.mMutex);
         if (result == sys::LockResult::kBusy)
         {
-            if (waits.mWaitMs > 0 && waits.mWaitedOut.insert(mLocation.c_str()).second)
-                reason += TString::Format(" for %u ms", waits.mWaitMs).c_str();
+            if (waitedMs > 0 && waits.mWaitedOut.insert(mLocation.c_str()).second)
+                reason += TString::Format(" for %u ms", waitedMs).c_str();
         }
         else if (result == sys::LockResult::kStopped)
             reason += " (a quit request ended the wait)";
@@ -403,8 +407,8 @@ bool KeepDamagedFile(const TString& name, int maxBytes, TString& keptAs, TString
     return KeepDamagedFileAt(name, location, maxBytes, keptAs, reason);
 }
 
-bool KeepDamagedFileAt(const TString& name, const TString& location, int maxBytes,
-                       TString& keptAs, TString& reason)
+bool KeepDamagedFileAt(const TString& name, const TString& location, int maxBytes, TString& keptAs,
+                       TString& reason)
 {
     for (int number = 0; number < kMaxKeptCopies; ++number)
     {

@@ -6,6 +6,7 @@
 #include "platform/strings/tstring.h"
 #include "sys/files/paths.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 
@@ -153,8 +154,10 @@ public:
     explicit TFileLock(const TString& name);
     // For the data file `name` resolved to the disk location `location` (a thread beside the main
     // one looks no name up); the lock file lies beside it. `besideTheLoop`: taken by a saver, which
-    // waits the whole bound every time.
-    TFileLock(const TString& name, const TString& location, bool besideTheLoop = false);
+    // waits the whole bound every time. `waitBound`: a wait no longer than this in any case (the
+    // close's deadline).
+    TFileLock(const TString& name, const TString& location, bool besideTheLoop = false,
+              uint32_t waitBound = UINT32_MAX);
     ~TFileLock();
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;

@@ -7,9 +7,10 @@
 #include "platform/log.h"
 #include "sys/files/save_waits.h"
 #include "sys/input_script/input_script.h"
+#include "sys/process/process.h"
 
 #include <algorithm>
-#include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -34,16 +35,6 @@ struct TSharedSave::TCore
     // (another copy's save is then taken in under the same lock).
     TResult Run(TJob& job, TStore* inlineStore);
     void SaverLoop();
-    // Where the save on its way is: waiting for the lock (which ends by its own bound) or past it.
-    void NotePhase(bool lockWaiting)
-    {
-        {
-            std::lock_guard<std::mutex> guard(mMutex);
-            mLockWaiting = lockWaiting;
-            mSince = TClock::now();
-        }
-        mChanged.notify_all();
-    }
 
     const TString mName;
     const int mMaxBytes;
@@ -60,15 +51,10 @@ struct TSharedSave::TCore
     std::unique_ptr<TResult> mResult;
     bool mStop = false;
     TCounts mCounts;
-    bool mLockWaiting = false;
-    TClock::time_point mSince;
 };
 
 namespace
 {
-std::atomic<uint32_t> gCloseDiskWaitMs{kCloseDiskWaitMs};
-std::atomic<bool> gSaverLeftWriting{false};
-
 // The "lost" line of each file whose changes wait to be written, for the quit watch.
 struct TUnsavedLines
 {
@@ -112,7 +98,7 @@ TSharedSave::~TSharedSave()
         return;
     }
     // A hung disk holds it: it ends with its write, holding the core it shares.
-    gSaverLeftWriting = true;
+    sys::NoteThreadLeftBehind();
     mSaver.detach();
 }
 
@@ -182,6 +168,7 @@ TSharedSave::TJob TSharedSave::MakeJob(TStore& store)
     TJob job;
     job.version = store.Snapshot();
     job.line = sys::InputScriptLineDone();
+    job.deadline = mDeadline;
     // Names are looked up here, on the owner's thread: the saver opens locations.
     job.location = ResolvePath(mCore->mName, false);
     job.shown = ShownPath(mCore->mName);
@@ -193,10 +180,15 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
     TResult result;
     // Another copy's read-and-replace of the file waits for this one, and this one for it; without
     // the lock the file is not replaced (the lock says why, once). A saver waits the whole bound
-    // each time: it holds no frame, and another copy's ordinary save is worth its wait.
-    NotePhase(true);
-    TFileLock lock(mName, job.location, inlineStore == nullptr);
-    NotePhase(false);
+    // each time: it holds no frame, and another copy's ordinary save is worth its wait; the close's
+    // saves wait no longer than its deadline.
+    uint32_t waitBound = UINT32_MAX;
+    if (job.deadline != TClock::time_point::max())
+        waitBound = static_cast<uint32_t>(std::clamp<int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(job.deadline - TClock::now())
+                .count(),
+            0, UINT32_MAX));
+    TFileLock lock(mName, job.location, inlineStore == nullptr, waitBound);
     if (!lock.Held())
     {
         result.shutOut = true;
@@ -354,8 +346,6 @@ void TSharedSave::Poll(TStore& store)
     {
         std::lock_guard<std::mutex> guard(mCore->mMutex);
         mCore->mJob = std::move(job);
-        mCore->mLockWaiting = false;
-        mCore->mSince = TClock::now();
         if (!mSaver.joinable())
             mSaver = std::thread([core = mCore] { core->SaverLoop(); });
     }
@@ -379,7 +369,7 @@ void TSharedSave::Wait(TStore& store)
     }
 }
 
-bool TSharedSave::WaitAtMost(TStore& store, TClock::time_point closeBegan)
+bool TSharedSave::WaitAtMost(TStore& store, TClock::time_point deadline)
 {
     std::optional<sys::SaveWait> wait;
     for (;;)
@@ -390,23 +380,12 @@ bool TSharedSave::WaitAtMost(TStore& store, TClock::time_point closeBegan)
         if (!wait)
             wait.emplace(
                 TString::Format("the save of '%s' on its way", mCore->mName.c_str()).c_str());
+        // The lock's wait (its open too, which may hang), the write and the flushes alike: the
+        // close has one deadline for them all.
         TCore& core = *mCore;
         std::unique_lock<std::mutex> guard(core.mMutex);
-        while (core.mResult == nullptr)
-        {
-            // The lock's wait has its own bound; the disk is given one from when the save reached
-            // it, or from the close's start when it was there already.
-            if (core.mLockWaiting)
-            {
-                core.mChanged.wait(guard);
-                continue;
-            }
-            const TClock::time_point until =
-                std::max(core.mSince, closeBegan) + std::chrono::milliseconds(gCloseDiskWaitMs);
-            if (TClock::now() >= until)
-                return false;
-            core.mChanged.wait_until(guard, until);
-        }
+        if (!core.mChanged.wait_until(guard, deadline, [&] { return core.mResult != nullptr; }))
+            return false;
     }
 }
 
@@ -428,22 +407,27 @@ void TSharedSave::TCore::SaverLoop()
     }
 }
 
-bool TSharedSave::SavePending(TStore& store, TClock::time_point closeBegan)
+bool TSharedSave::SavePending(TStore& store, TClock::time_point deadline)
 {
-    bool waited = !mLeft && WaitAtMost(store, closeBegan);
+    mDeadline = deadline;
+    bool waited = !mLeft && WaitAtMost(store, deadline);
     // Another copy's ordinary save may hold the lock longer than one wait where the disk is slow;
     // a holder that outlasts two is taken for a copy stopped in its save.
-    for (int tries = 0; waited && mUnsaved && tries < 2 && (tries == 0 || mShutOut); ++tries)
+    for (int tries = 0;
+         waited && mUnsaved && tries < 2 && (tries == 0 || mShutOut) && TClock::now() < deadline;
+         ++tries)
     {
         Save(store);
-        waited = WaitAtMost(store, closeBegan);
+        waited = WaitAtMost(store, deadline);
     }
+    mDeadline = TClock::time_point::max();
     if (waited && !mUnsaved)
         return true;
     if (!waited && !mLeft)
     {
-        Log("A save of '%s' was at the disk for more than %u ms: the close does not wait for it",
-            mCore->mName.c_str(), static_cast<unsigned>(gCloseDiskWaitMs));
+        Log("A save of '%s' was still on its way at the close's deadline: the close does not "
+            "wait for it",
+            mCore->mName.c_str());
         mLeft = true;
     }
     // Said here, not again by the quit watch.
@@ -479,16 +463,6 @@ void TSharedSave::SayWhatIsLost()
     }
     for (const auto& [owner, line] : said)
         LogAndSay(line.c_str());
-}
-
-bool TSharedSave::AnySaverLeftWriting()
-{
-    return gSaverLeftWriting;
-}
-
-void TSharedSave::SetCloseDiskWait(uint32_t ms)
-{
-    gCloseDiskWaitMs = ms;
 }
 
 TSharedSave::TCounts TSharedSave::GetCounts() const

@@ -12,8 +12,8 @@
 // one save of the newest state once it is done. The owner's state is touched on the owner's
 // thread only: another copy's save is read and taken apart by the saver, and taken in by the
 // owner at its next Poll (which then saves again); the owner learns that a version was written
-// at a Poll too. Wait waits for all of it; SavePending, which the close makes, waits for another
-// copy's lock as long as a save does, but for the disk only a bound: a saver a hung disk holds is
+// at a Poll too. Wait waits for all of it; SavePending, which the close makes, waits only until
+// the close's deadline, for another copy's lock and the disk alike: a saver a hung disk holds is
 // left to end its write on its own, and what it was to write is said lost.
 #pragma once
 
@@ -24,11 +24,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-// How long the close waits for a save that has its lock (or waits for none) to reach the disk:
-// longer than the two flushes of an ordinary save on a slow disk, short of what a player waits for
-// a close.
-constexpr uint32_t kCloseDiskWaitMs = 8000;
 
 class TSharedSave
 {
@@ -130,12 +125,11 @@ public:
     // The save to make before the end: waits for those on their way, then once more when a save
     // of this run failed or was put off (twice while only another copy keeps it out: its ordinary
     // save on a slow disk may outlast one wait). When it fails again those changes are lost, which
-    // is said in the log and on standard error. A save waits for another copy's lock as ever; one
-    // at the disk is waited for kCloseDiskWaitMs from when it got there or from `closeBegan`,
-    // whichever is later (the close of several files gives them one start, as their savers run
-    // side by side). Past that it is left to its saver (never joined again, the owner saves no
-    // more), and its changes are said lost.
-    bool SavePending(TStore& store, TClock::time_point closeBegan = TClock::now());
+    // is said in the log and on standard error. Every wait (for another copy's lock, the open of
+    // the lock file, the disk) ends by `deadline`, the close's one for all its files, however late
+    // a save reached the disk: a save still on its way then is left to its saver (never joined
+    // again, the owner saves no more), and its changes are said lost.
+    bool SavePending(TStore& store, TClock::time_point deadline);
     // A save of this run failed or was put off, and none made since (in the background: as far
     // as the owner has learnt at its Poll).
     bool HasUnsavedChanges() const { return mUnsaved; }
@@ -145,15 +139,10 @@ public:
     // A save is asked for, handed over or not yet learnt of.
     bool IsSaving() const { return mWanted || mInFlight; }
 
-    // A saver the close stopped waiting for may still be writing: the program must end without
-    // tearing down what it uses (sys::ExitProcess).
-    static bool AnySaverLeftWriting();
     // Says, in the log and on standard error, the "lost" line of each file with changes not yet
     // written (asked for, on their way, or failed), once: the program is ended before its close
     // could save them (the quit watch). Any thread.
     static void SayWhatIsLost();
-    // Tests: the close's wait for the disk (kCloseDiskWaitMs).
-    static void SetCloseDiskWait(uint32_t ms);
 
     // What the saver did (tests): versions written, and saves it ended without writing.
     struct TCounts
@@ -177,6 +166,8 @@ private:
         TString shown;
         // The input script's line done as the version was taken (the saved versions' seam).
         int line = 0;
+        // A save the close makes waits for the lock only until its deadline.
+        TClock::time_point deadline = TClock::time_point::max();
     };
     struct TResult
     {
@@ -192,8 +183,8 @@ private:
 
     TJob MakeJob(TStore& store);
     void Adopt(TStore& store, TResult& result);
-    // Wait, for the close: false when a save at the disk outlasted its bound.
-    bool WaitAtMost(TStore& store, TClock::time_point closeBegan);
+    // Wait, for the close: false when a save was still on its way at the deadline.
+    bool WaitAtMost(TStore& store, TClock::time_point deadline);
     // Keeps the line the quit watch says true: whether changes wait to be written.
     void NoteUnsaved();
 
@@ -206,5 +197,7 @@ private:
     bool mInFlight = false;
     bool mLeft = false;
     bool mNotedUnsaved = false;
+    // While the close saves: the deadline its saves' lock waits end by.
+    TClock::time_point mDeadline = TClock::time_point::max();
     std::thread mSaver;
 };

@@ -185,6 +185,13 @@ void TApplication::NextEvent(TPlatformEvent* event)
         sys::AnswerQuitRequests();
 }
 
+void TApplication::BeginClose()
+{
+    sys::BeginClose();
+    if (!mImpl->mHost.mTestHost && mImpl->mMainWindow != 0)
+        sys::ShowWindow(mImpl->mMainWindow, sys::SW_HIDE);
+}
+
 uint32_t GetTimer()
 {
     return GetPlatformTime();

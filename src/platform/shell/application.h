@@ -203,6 +203,10 @@ public:
     void GetDisplayMode(int& width, int& height, bool& full);
     void SetDisplayMode(int width, int height, bool full);
     void NextEvent(TPlatformEvent* event);
+    // The close begins: its one deadline runs from the close request (sys::BeginClose), and the
+    // window goes at once, so that the player sees the game end (and a desktop never finds it
+    // not answering) while the closing saves finish behind it. A test host's window stays.
+    void BeginClose();
     void Sleep(uint32_t ms);
     int OpenUrl(const char* url);
     // Told the address of each page that could not be opened, as the log is (a page on screen

@@ -137,17 +137,26 @@ void WarnIfSavesCannotBeLocked(const TString& folder)
         sys::LockRequest request;
         request.standIn = true;
         std::string aging;
-        request.agingNote = &aging;
         std::string reason;
         sys::LockResult result = sys::LockResult::kRefused;
-        const int handle = sys::LockFile(file + ".lock", request, reason, result);
-        sys::UnlockFile(handle);
-        if (handle < 0 && result == sys::LockResult::kBusy && !aging.empty())
+        // An open of the lock file that hangs (a hung network or user-space mount) must not hold
+        // the start: play goes on, its saves of the file wait beside it, and the close's deadline
+        // ends what they still wait for.
+        if (!sys::ProbeLockFile(file + ".lock", request, kStartLockProbeMs, reason, result, &aging))
+        {
+            LogAndSay(TString::Format("ERROR: The lock of '%s' is not answering (%s): saves of it "
+                                      "are put off until it answers, and a run that ends sooner "
+                                      "loses its changes.",
+                                      file.c_str(), reason.c_str())
+                          .c_str());
+            continue;
+        }
+        if (result == sys::LockResult::kBusy && !aging.empty())
             LogAndSay(TString::Format("ERROR: The lock of '%s' is held (%s): saves wait until "
                                       "then, and a run that ends sooner loses its changes.",
                                       file.c_str(), aging.c_str())
                           .c_str());
-        if (handle >= 0 || result != sys::LockResult::kRefused)
+        if (result != sys::LockResult::kRefused)
             continue;
         LogAndSay(TString::Format("ERROR: The lock of '%s' cannot be had (%s): changes made in "
                                   "this run will not be kept.",

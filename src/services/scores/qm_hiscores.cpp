@@ -276,9 +276,9 @@ bool TQmHiscores::Save()
     return r.mSaves.Save(*r.mStore);
 }
 
-bool TQmHiscores::SavePending(std::chrono::steady_clock::time_point closeBegan)
+bool TQmHiscores::SavePending(std::chrono::steady_clock::time_point deadline)
 {
-    return mRecord->mSaves.SavePending(*mRecord->mStore, closeBegan);
+    return mRecord->mSaves.SavePending(*mRecord->mStore, deadline);
 }
 
 void TQmHiscores::SetBackgroundSaves(bool background)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/strings/tstring.h"
+#include "sys/process/quit_watch.h"
 
 #include <chrono>
 #include <cstdint>
@@ -40,10 +41,9 @@ public:
     // (a time) as the better, which a merge with another copy's save keeps.
     void ReplaceUserScore(const TString& player, int score, bool lowerFirst, const char* gameData);
     // The save to make before the end: once more when a save of this run failed or was put off
-    // (said when it fails again: those changes are lost). True when nothing is left unsaved. A
-    // save at a hung disk is waited for only a bound, counted from `closeBegan` at the earliest.
-    bool SavePending(
-        std::chrono::steady_clock::time_point closeBegan = std::chrono::steady_clock::now());
+    // (said when it fails again: those changes are lost). True when nothing is left unsaved. Its
+    // waits (another copy's lock, a hung disk) end by the close's deadline.
+    bool SavePending(std::chrono::steady_clock::time_point deadline = sys::CloseDeadline());
     // Saves on a saver thread beside the caller's from now on (false: on the caller's again, once
     // those on their way are made); the frame loop polls, and a reader of the file waits.
     void SetBackgroundSaves(bool background);

@@ -3,6 +3,7 @@
 #include "sys/files/paths.h"
 
 #include "sys/files/save_waits.h"
+#include "sys/process/process.h"
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -437,6 +439,31 @@ int LockFile(const std::string& path, uint32_t waitMs, std::string& reason, bool
 
 namespace
 {
+// A test seam that holds calls as a hung or slow disk would: what it holds them by, changed under
+// its lock (which wakes the calls it holds), and how many calls it holds now.
+template <typename T> struct SeamHold
+{
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    T mValue{};
+    int mHeld = 0;
+
+    void Set(T value)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mValue = std::move(value);
+        }
+        mChanged.notify_all();
+    }
+    // Until it holds a call: false after `ms` without one.
+    bool WaitForHeld(uint32_t ms)
+    {
+        std::unique_lock<std::mutex> guard(mMutex);
+        return mChanged.wait_for(guard, std::chrono::milliseconds(ms), [&] { return mHeld > 0; });
+    }
+};
+
 uint64_t MonotonicMs()
 {
     struct timespec now = {};
@@ -726,6 +753,70 @@ int ExclusiveLock(const std::string& path, const LockRequest& request, std::stri
 }
 } // namespace
 
+namespace
+{
+// Tests: MURKWELL_HUNG_LOCK_OPEN=<names> makes the open of a lock file of one of those names hang,
+// as on a hung network or user-space mount; SetHungLockOpens changes them (unset: as the
+// environment says), and wakes the opens hanging. Never torn down: an open left hanging outlives
+// the program's statics.
+using HungLockOpens = SeamHold<std::optional<std::string>>;
+
+HungLockOpens& Hung()
+{
+    static auto* hung = new HungLockOpens;
+    return *hung;
+}
+
+const std::string& HungLockOpensFromEnvironment()
+{
+    static const std::string names = []
+    {
+        const char* text = std::getenv("MURKWELL_HUNG_LOCK_OPEN");
+        return std::string(text != nullptr ? text : "");
+    }();
+    return names;
+}
+
+bool NameListed(const std::string& names, const std::string& name)
+{
+    for (size_t from = 0; from <= names.size();)
+    {
+        size_t end = names.find(',', from);
+        if (end == std::string::npos)
+            end = names.size();
+        if (end > from && names.compare(from, end - from, name) == 0)
+            return true;
+        from = end + 1;
+    }
+    return false;
+}
+
+void HangAsAHungMountWould(const std::string& path)
+{
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    HungLockOpens& hung = Hung();
+    std::unique_lock<std::mutex> guard(hung.mMutex);
+    const auto listed = [&]
+    { return NameListed(hung.mValue ? *hung.mValue : HungLockOpensFromEnvironment(), name); };
+    if (!listed())
+        return;
+    ++hung.mHeld;
+    hung.mChanged.notify_all();
+    hung.mChanged.wait(guard, [&] { return !listed(); });
+    --hung.mHeld;
+}
+} // namespace
+
+void SetHungLockOpens(const std::string& names)
+{
+    Hung().Set(names);
+}
+
+bool WaitForHungLockOpen(uint32_t ms)
+{
+    return Hung().WaitForHeld(ms);
+}
+
 int LockFile(const std::string& path, const LockRequest& request, std::string& reason,
              LockResult& result)
 {
@@ -733,6 +824,7 @@ int LockFile(const std::string& path, const LockRequest& request, std::string& r
     std::optional<SaveWait> wait;
     if (request.waitMs > 0)
         wait.emplace("the lock '" + path + "'");
+    HangAsAHungMountWould(path);
     result = LockResult::kRefused;
     // The time is the clock's: a loaded machine sleeps longer than it asks.
     const uint64_t start = MonotonicMs();
@@ -784,6 +876,58 @@ int LockFile(const std::string& path, const LockRequest& request, std::string& r
         struct timespec pause = {0, static_cast<long>(stepMs) * 1000000L};
         nanosleep(&pause, nullptr);
     }
+}
+
+bool ProbeLockFile(const std::string& path, const LockRequest& request, uint32_t boundMs,
+                   std::string& reason, LockResult& result, std::string* agingNote)
+{
+    // Shared with the probe's thread, which may outlive the call.
+    struct Probe
+    {
+        std::mutex mMutex;
+        std::condition_variable mDone;
+        bool mAnswered = false;
+        std::string mReason;
+        std::string mAging;
+        LockResult mResult = LockResult::kRefused;
+    };
+    auto probe = std::make_shared<Probe>();
+    LockRequest asked = request;
+    asked.stop = nullptr;
+    asked.agingNote = nullptr;
+    std::thread looker(
+        [probe, path, asked]() mutable
+        {
+            std::string reason;
+            std::string aging;
+            LockResult result = LockResult::kRefused;
+            asked.agingNote = &aging;
+            UnlockFile(LockFile(path, asked, reason, result));
+            std::lock_guard<std::mutex> guard(probe->mMutex);
+            probe->mReason = reason;
+            probe->mAging = aging;
+            probe->mResult = result;
+            probe->mAnswered = true;
+            probe->mDone.notify_all();
+        });
+    std::unique_lock<std::mutex> guard(probe->mMutex);
+    if (!probe->mDone.wait_for(guard, std::chrono::milliseconds(boundMs),
+                               [&] { return probe->mAnswered; }))
+    {
+        guard.unlock();
+        looker.detach();
+        NoteThreadLeftBehind();
+        result = LockResult::kRefused;
+        reason = "it did not answer in " + std::to_string(boundMs) + " ms";
+        return false;
+    }
+    reason = probe->mReason;
+    result = probe->mResult;
+    if (agingNote != nullptr)
+        *agingNote = probe->mAging;
+    guard.unlock();
+    looker.join();
+    return true;
 }
 
 bool LockStillHeld(int handle, const std::string& path)
@@ -1080,18 +1224,18 @@ namespace
 // Tests: MURKWELL_SLOW_FLUSH_MS=<ms> makes every flush to the disk take that much longer, as a
 // slow or busy disk does, so that a run can show that no frame waits for one; SetSlowFlushMs
 // changes it, and wakes the flushes waiting.
-struct SlowFlushes
-{
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    int64_t mMs = -1; // -1: as the environment says
-    int mWaiting = 0;
-};
+// The flushes' wait, -1: as the environment says.
+using SlowFlushes = SeamHold<int64_t>;
 
 SlowFlushes& Slow()
 {
-    static SlowFlushes slow;
-    return slow;
+    static SlowFlushes* slow = []
+    {
+        auto* made = new SlowFlushes;
+        made->mValue = -1;
+        return made;
+    }();
+    return *slow;
 }
 
 uint32_t SlowFlushMsFromEnvironment()
@@ -1112,15 +1256,16 @@ void WaitAsASlowDiskWould()
 {
     SlowFlushes& slow = Slow();
     std::unique_lock<std::mutex> guard(slow.mMutex);
-    const auto current = [&]
-    { return slow.mMs >= 0 ? static_cast<uint32_t>(slow.mMs) : SlowFlushMsFromEnvironment(); };
+    const auto current = [&] {
+        return slow.mValue >= 0 ? static_cast<uint32_t>(slow.mValue) : SlowFlushMsFromEnvironment();
+    };
     const uint32_t ms = current();
     if (ms == 0)
         return;
-    ++slow.mWaiting;
+    ++slow.mHeld;
     slow.mChanged.notify_all();
     slow.mChanged.wait_for(guard, std::chrono::milliseconds(ms), [&] { return current() < ms; });
-    --slow.mWaiting;
+    --slow.mHeld;
 }
 
 // A file system that cannot flush at all (EINVAL, ENOTSUP) leaves nothing more to wait for.
@@ -1136,25 +1281,17 @@ uint32_t GetSlowFlushMs()
 {
     SlowFlushes& slow = Slow();
     std::lock_guard<std::mutex> guard(slow.mMutex);
-    return slow.mMs >= 0 ? static_cast<uint32_t>(slow.mMs) : SlowFlushMsFromEnvironment();
+    return slow.mValue >= 0 ? static_cast<uint32_t>(slow.mValue) : SlowFlushMsFromEnvironment();
 }
 
 void SetSlowFlushMs(uint32_t ms)
 {
-    SlowFlushes& slow = Slow();
-    {
-        std::lock_guard<std::mutex> guard(slow.mMutex);
-        slow.mMs = ms;
-    }
-    slow.mChanged.notify_all();
+    Slow().Set(ms);
 }
 
 bool WaitForSlowFlush(uint32_t ms)
 {
-    SlowFlushes& slow = Slow();
-    std::unique_lock<std::mutex> guard(slow.mMutex);
-    return slow.mChanged.wait_for(guard, std::chrono::milliseconds(ms),
-                                  [&] { return slow.mWaiting > 0; });
+    return Slow().WaitForHeld(ms);
 }
 
 bool FlushFileToDisk(std::FILE* stream)

@@ -192,6 +192,20 @@ void UnlockFile(int handle);
 // Tests: every flock a lock takes answers this error number, as on a file system without flock;
 // 0 ends it.
 void InjectLockFailure(int errorNumber);
+// Tests: the open of a lock file whose file name is one of `names` (comma-separated, as
+// "prefs.dat.lock,hiscore.dat.lock") hangs, as on a hung network or user-space mount, until the
+// names change (the environment's MURKWELL_HUNG_LOCK_OPEN sets them at the start: there the open
+// never answers); empty ends it. WaitForHungLockOpen: until an open hangs so (false after `ms`
+// without one).
+void SetHungLockOpens(const std::string& names);
+bool WaitForHungLockOpen(uint32_t ms);
+// LockFile asked to answer within `boundMs`, for a look at a lock that must not hold its caller
+// (the start's): the lock, when taken, is let go at once. False when it did not answer in time
+// (an open that hangs): the call is left to a thread of its own, which lets go of what it takes
+// when it answers (NoteThreadLeftBehind). `reason` and `result` as LockFile's, `request` as given
+// to it (its `stop` and `agingNote` are not used).
+bool ProbeLockFile(const std::string& path, const LockRequest& request, uint32_t boundMs,
+                   std::string& reason, LockResult& result, std::string* agingNote = nullptr);
 // Tests: opening or removing a stand-in found at its name answers this error number, as another
 // user's in a folder this user may not change answers (root, who runs the tests in CI, is refused
 // neither); 0 ends it.

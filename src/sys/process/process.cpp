@@ -6,6 +6,7 @@
 #include "sys/process/ignored_signals.h"
 #include "sys/files/paths.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -478,6 +479,21 @@ bool ProcessRunning(int pid)
 {
     // Another user's process cannot be signalled, and runs all the same.
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+namespace
+{
+std::atomic<bool> gThreadLeftBehind{false};
+} // namespace
+
+void NoteThreadLeftBehind()
+{
+    gThreadLeftBehind = true;
+}
+
+bool ThreadLeftBehind()
+{
+    return gThreadLeftBehind;
 }
 
 void ExitProcess(int exitCode)

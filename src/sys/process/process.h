@@ -76,6 +76,11 @@ void SignalProcess(int pid, bool kill);
 // Whether a process of that id runs (of any user); false when none does.
 bool ProcessRunning(int pid);
 
+// A thread was left to a call that does not answer (a hung disk's flush or open): the program
+// must end without tearing down what it may still use (ExitProcess). Any thread.
+void NoteThreadLeftBehind();
+bool ThreadLeftBehind();
+
 // Ends the process at once with the code (-1 shows as 255), without running exit handlers: like
 // the platform's process exit, nothing of the half-built program is torn down.
 [[noreturn]] void ExitProcess(int exitCode);

@@ -6,12 +6,15 @@
 #include "sys/stand_in_log.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstdarg>
 #include <mutex>
+#include <optional>
 #include <semaphore.h>
 #include <thread>
 
@@ -43,9 +46,22 @@ void WriteLine(const char* format, ...)
     va_end(args);
 }
 
+// The first request's arrival on the monotonic clock, in ns (0: none yet), taken in the handler:
+// the close's deadline counts from it.
+std::atomic<int64_t> gFirstRequestNs{0};
+
+int64_t MonotonicNs()
+{
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 void OnQuitSignal(int)
 {
     const int saved = errno;
+    int64_t none = 0;
+    gFirstRequestNs.compare_exchange_strong(none, MonotonicNs());
     gRequested.fetch_add(1);
     sem_post(&gWake);
     errno = saved;
@@ -63,32 +79,70 @@ std::function<void()>& LastWords()
     return *say;
 }
 
-// Sleeps until a request arrives, then gives the main loop the grace time to answer it.
+using Clock = std::chrono::steady_clock;
+
+// The close's deadline, as steady-clock ticks (0: none yet).
+std::atomic<int64_t> gCloseDeadline{0};
+std::atomic<uint32_t> gCloseMs{kCloseDeadlineMs};
+std::atomic<bool> gWatching{false};
+
+Clock::time_point FromTicks(int64_t ticks)
+{
+    return Clock::time_point(Clock::duration(ticks));
+}
+
+[[noreturn]] void EndNow(const char* format, unsigned seconds)
+{
+    WriteLine(format, seconds);
+    std::function<void()> say;
+    {
+        std::lock_guard<std::mutex> guard(LastWordsMutex());
+        say = LastWords();
+    }
+    if (say)
+        say();
+    ExitProcess(kUnansweredQuitStatus);
+}
+
+// Sleeps until a request arrives or the close begins; then gives the main loop the grace time to
+// answer each request, and the close its deadline.
 void Watch()
 {
+    uint32_t graced = 0;
+    std::optional<Clock::time_point> graceEnds;
     for (;;)
     {
-        while (sem_wait(&gWake) != 0)
+        const auto now = Clock::now();
+        const uint32_t requested = gRequested.load();
+        if (requested > graced && !graceEnds)
         {
+            graced = requested;
+            graceEnds = now + std::chrono::milliseconds(kQuitGraceMs);
         }
-        const uint32_t wanted = gRequested.load();
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kQuitGraceMs);
-        while (gAnswered.load() < wanted && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (gAnswered.load() < wanted)
+        if (graceEnds && gAnswered.load() >= graced)
         {
-            WriteLine("quit request not answered in %u s: ending",
-                      static_cast<unsigned>(kQuitGraceMs / 1000));
-            std::function<void()> say;
+            graceEnds.reset();
+            continue;
+        }
+        if (graceEnds && now >= *graceEnds)
+            EndNow("quit request not answered in %u s: ending", kQuitGraceMs / 1000);
+        const int64_t deadline = gCloseDeadline.load();
+        if (deadline != 0 &&
+            now >= FromTicks(deadline) + std::chrono::milliseconds(kCloseOverdueMs))
+            EndNow("the close did not end within %u s of its request: ending",
+                   gCloseMs.load() / 1000);
+        if (!graceEnds && deadline == 0)
+        {
+            while (sem_wait(&gWake) != 0)
             {
-                std::lock_guard<std::mutex> guard(LastWordsMutex());
-                say = LastWords();
             }
-            if (say)
-                say();
-            ExitProcess(kUnansweredQuitStatus);
+            continue;
         }
+        // A request or the close's start posts once each: taken, not to wake the wait again.
+        while (sem_trywait(&gWake) == 0)
+        {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 } // namespace
@@ -103,6 +157,7 @@ void StartQuitWatch()
                        // pump sees; these do that and also wake the watch.
                        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
                        sem_init(&gWake, 0, 0);
+                       gWatching = true;
                        std::thread(Watch).detach();
                        struct sigaction action = {};
                        action.sa_handler = OnQuitSignal;
@@ -148,6 +203,39 @@ uint32_t QuitRequestCount()
 void AnswerQuitRequests()
 {
     gAnswered.store(gTaken.load());
+}
+
+void BeginClose()
+{
+    Clock::time_point from = Clock::now();
+    // The signal's arrival, as long before now as it was on the clock the handler could read.
+    const int64_t first = gFirstRequestNs.load();
+    if (first != 0)
+        from -= std::chrono::duration_cast<Clock::duration>(
+            std::chrono::nanoseconds(std::max<int64_t>(0, MonotonicNs() - first)));
+    const int64_t deadline =
+        (from + std::chrono::milliseconds(gCloseMs.load())).time_since_epoch().count();
+    int64_t none = 0;
+    if (gCloseDeadline.compare_exchange_strong(none, deadline) && gWatching)
+        sem_post(&gWake);
+}
+
+Clock::time_point CloseDeadline()
+{
+    const int64_t deadline = gCloseDeadline.load();
+    return deadline != 0 ? FromTicks(deadline)
+                         : Clock::now() + std::chrono::milliseconds(gCloseMs.load());
+}
+
+void CloseSavesDone()
+{
+    gCloseDeadline = 0;
+    gFirstRequestNs = 0;
+}
+
+void SetCloseDeadlineMs(uint32_t ms)
+{
+    gCloseMs = ms;
 }
 
 void SetQuitWatchLogSink(std::function<void(const std::string&)> sink)

@@ -4,9 +4,11 @@
 // game as a close) within the grace time (a script that never returns holds the loop, a loop that
 // polls but never hands the close on holds it as well) ends the program after one log line, with
 // kUnansweredQuitStatus; what the program saves is written to a temporary name and renamed, so a
-// hard end damages nothing saved.
+// hard end damages nothing saved. The close, once it begins, has one deadline, which the watch
+// keeps too.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +18,16 @@ namespace sys
 
 constexpr uint32_t kQuitGraceMs = 5000;
 constexpr int kUnansweredQuitStatus = 2;
+
+// The close's one deadline, from the close request: every wait inside the close (for another
+// copy's lock, the open of a lock file, a flush, a rename, of every file, a second try) counts
+// against it, so that a hung disk or a stopped copy costs the player this at most, and the saves
+// left unmade are said. Longer than another copy's ordinary save on a slow disk (its two flushes)
+// and this one's own after it.
+constexpr uint32_t kCloseDeadlineMs = 8000;
+// A close whose saves still run this long past its deadline (a wait no bound reaches, as a hung
+// open on the close's own thread) is ended by the watch, with kUnansweredQuitStatus.
+constexpr uint32_t kCloseOverdueMs = 1000;
 
 // Installs the handlers and starts the watch; later calls do nothing. Costs nothing per frame: the
 // watch sleeps until a request arrives. A reader of the program's output that goes away (the trace
@@ -33,6 +45,21 @@ bool QuitRequestPending();
 uint32_t QuitRequestCount();
 // The pump handed a close or a quit to the game: the requests taken so far are answered.
 void AnswerQuitRequests();
+// The close begins (calls until CloseSavesDone do nothing more): its deadline counts from the
+// first quit request since the last close when one came (a signal, as it arrived: the main loop
+// takes it at its next poll), else from now (the window's close, the game's own quit, as the game
+// takes them). The watch, when started, ends the program past the deadline (kCloseOverdueMs),
+// saying what the close could not save (the last words).
+void BeginClose();
+// When the close must have ended; before it began, when one that began now would.
+std::chrono::steady_clock::time_point CloseDeadline();
+// The close's saves are done (made, or said lost): the teardown after them (its own waits bounded
+// where they need it, as the exit statistics' post) is no longer held to the deadline, and a later
+// close (tests close several games in one process) has one of its own.
+void CloseSavesDone();
+// Tests: the close's length (kCloseDeadlineMs), for the closes that begin from now on.
+void SetCloseDeadlineMs(uint32_t ms);
+
 // Where the watch's line goes (the platform's log); standard error while empty.
 void SetQuitWatchLogSink(std::function<void(const std::string&)> sink);
 // What the watch runs, on its own thread, before it ends the program: the platform says there what

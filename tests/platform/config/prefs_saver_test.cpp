@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,8 +45,8 @@ protected:
     void TearDown() override
     {
         sys::SetSlowFlushMs(0);
+        sys::SetHungLockOpens("");
         SetFileLockWait(kFileLockWaitMs);
-        TSharedSave::SetCloseDiskWait(kCloseDiskWaitMs);
         ClearPathMap();
         SetLogFolder(nullptr);
     }
@@ -85,6 +86,15 @@ protected:
     {
         return "ERROR: Preferences could not be saved to '" + (mUser / "prefs.dat").string() +
                "' before the end: what changed since their last save is lost";
+    }
+    // The file's "soundlevel" once a saver the close left has written `level` (a minute at most).
+    static int SoundLevelOnceWritten(int level)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (OnDisk()->GetInt("soundlevel", -1) != level &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return OnDisk()->GetInt("soundlevel", -1);
     }
     std::string LogText() const { return testsupport::ReadFile(mRoot / "log" / "logfile.txt"); }
 
@@ -331,7 +341,6 @@ TEST_F(PrefsSaverTest, TheCloseTriesAgainWhileAnotherCopysSavesOutlastItsFirstTr
 // ends the write on its own once the disk answers (the owner long gone).
 TEST_F(PrefsSaverTest, TheCloseWaitsForAHungDiskOnlyItsBoundAndSaysWhatIsLost)
 {
-    TSharedSave::SetCloseDiskWait(100);
     auto prefs = Frame();
     sys::SetSlowFlushMs(600000);
     prefs->SetInt("soundlevel", 100, -1, true);
@@ -345,17 +354,97 @@ TEST_F(PrefsSaverTest, TheCloseWaitsForAHungDiskOnlyItsBoundAndSaysWhatIsLost)
             sys::SetSlowFlushMs(0);
         });
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(prefs->SavePending());
+    EXPECT_FALSE(
+        prefs->SavePending(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(sys::GetSlowFlushMs(), 600000u) << "the close waited for the disk";
     EXPECT_NE(said.find(LostLine()), std::string::npos) << said;
     prefs.reset();
     disk.join();
-    const auto start = std::chrono::steady_clock::now();
-    while (OnDisk()->GetInt("soundlevel", -1) != 100 &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(OnDisk()->GetInt("soundlevel", -1), 100) << "the saver's write never ended";
+    EXPECT_EQ(SoundLevelOnceWritten(100), 100) << "the saver's write never ended";
+}
+
+// What holds the close: every wait in it ends by its one deadline, counted from its start however
+// late a save got to the disk. Each hold lets go well past the deadline, so that a close that
+// outwaited it would find everything saved: the open of the lock file hanging (a hung mount),
+// another copy holding the lock, and the lock let go a moment into the close and then every flush
+// hanging. The close ends unsaved, says what it lost, and its saver, left to its wait, writes once
+// the hold ends.
+TEST_F(PrefsSaverTest, EveryWaitOfTheCloseEndsByItsDeadline)
+{
+    struct Hold
+    {
+        const char* mName;
+        // Starts the hold before the close; answers what lets it go.
+        std::function<std::function<void()>()> mStart;
+        // Run a moment into the close (nothing when empty).
+        std::function<void()> mIntoTheClose;
+    };
+    int held = -1;
+    const Hold holds[] = {
+        {"the open of the lock file hangs",
+         []
+         {
+             sys::SetHungLockOpens("prefs.dat.lock");
+             return [] { sys::SetHungLockOpens(""); };
+         },
+         {}},
+        {"another copy holds the lock",
+         [&]
+         {
+             held = HoldTheLock();
+             return [&] { sys::UnlockFile(held); };
+         },
+         {}},
+        {"the lock let go into the close, then every flush hangs",
+         [&]
+         {
+             held = HoldTheLock();
+             sys::SetSlowFlushMs(600000);
+             return [] { sys::SetSlowFlushMs(0); };
+         },
+         [&]
+         {
+             sys::UnlockFile(held);
+             ASSERT_TRUE(sys::WaitForSlowFlush(60000)) << "the saver never flushed";
+         }},
+    };
+    // Longer than the test: only the close's deadline ends a wait for the lock.
+    SetFileLockWait(600000);
+    for (const Hold& hold : holds)
+    {
+        SCOPED_TRACE(hold.mName);
+        fs::remove(mUser / "prefs.dat");
+        auto prefs = Frame();
+        const std::function<void()> letGo = hold.mStart();
+        prefs->SetInt("soundlevel", 100, -1, true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        std::thread into(
+            [&]
+            {
+                if (!hold.mIntoTheClose)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                hold.mIntoTheClose();
+            });
+        std::thread release(
+            [&]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+                letGo();
+            });
+        testing::internal::CaptureStderr();
+        const bool saved = prefs->SavePending(deadline);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const bool onDisk = fs::exists(mUser / "prefs.dat");
+        into.join();
+        release.join();
+        EXPECT_FALSE(saved) << "the close outwaited its deadline";
+        EXPECT_FALSE(onDisk);
+        EXPECT_NE(said.find(LostLine()), std::string::npos) << said;
+        prefs.reset();
+        EXPECT_EQ(SoundLevelOnceWritten(100), 100) << "the left saver never wrote";
+    }
 }
 
 // An end forced before the close (the quit watch) says, once, what the saves not yet written lose,

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using filetest::FileLayerTest;
@@ -379,6 +380,37 @@ TEST_F(FileLayerTest, AStandInThatStopsSavesIsSaidAtTheStartInTrueWords)
         fs::remove(standIn);
     }
     sys::InjectLockFailure(0);
+}
+
+// The start's look at a save lock whose open hangs (a hung mount): the start goes on within its
+// bound, saying that the file's saves are put off, and the look, left to its thread, lets go of the
+// lock once the open answers. The hang ends well past the bound, so a look that waited for it
+// would say nothing.
+TEST_F(FileLayerTest, AStartWhoseLockOpenHangsGoesOnAndSaysItsSavesArePutOff)
+{
+    const std::string folder = mRoot + "/user";
+    sys::SetHungLockOpens("prefs.dat.lock");
+    std::thread mount(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * kStartLockProbeMs));
+            sys::SetHungLockOpens("");
+        });
+    testing::internal::CaptureStderr();
+    WarnIfSavesCannotBeLocked(folder.c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    const bool hung = sys::WaitForHungLockOpen(0);
+    mount.join();
+    const std::string line = "ERROR: The lock of '" + folder +
+                             "/prefs.dat' is not answering (it did not answer in " +
+                             std::to_string(kStartLockProbeMs) +
+                             " ms): saves of it are put off until it answers, and a run that "
+                             "ends sooner loses its changes.\n";
+    EXPECT_EQ(said, line);
+    EXPECT_TRUE(hung) << "the start waited for the open";
+    EXPECT_NE(Log().find(line), std::string::npos) << Log();
+    TFileLock lock("user:prefs.dat");
+    EXPECT_TRUE(lock.Held()) << "the look kept the lock";
 }
 
 // A temporary whose writer's id names no process here (a writer in another process namespace
