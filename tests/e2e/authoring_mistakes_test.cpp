@@ -284,6 +284,13 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
          kFatal,
          "Cannot find character 'sexton'. The gameplay window's \"characterinfo\" "
          "(scripts/locations/common.lua) has no table of that name"},
+        // What stopped the check, or slipped past it.
+        {"table.insert(g.gatehouse.sounds, { sounds = { 'wind' } })",
+         "sound 2 of scene gatehouse's sounds has no name: nothing can name it", kQuiet, ""},
+        {"g.gatehouse.layers[1].x = 200",
+         "scene gatehouse has a backdrop, layer gatehouse_bg's image scenes/gatehouse/bg, of 800 x "
+         "600, drawn from (-200, 0) to (600, 600), short of the 800 x 600 screen",
+         kQuiet, ""},
         // A picture's mask, and a frame no picture can have.
         {"",
          "area area_door's image areas/door has no mask: no picture areas/door (.png or .jpg) in "
