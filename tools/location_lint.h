@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -37,6 +39,9 @@ struct LintResult
     std::vector<std::string> needs;
     // "label sound" of each conversation line.
     std::vector<std::string> voices;
+    // Which entity and key use a name ("kind name" -> "layer gatehouse_door's image"), where
+    // the tables say it.
+    std::map<std::string, std::string> where;
 };
 
 // A picture drawn at a point: its name, the point, and what it is.
@@ -48,19 +53,57 @@ struct Placed
     std::string name;
 };
 
+// A whole number as a description writes it; false for none, or one past an int's range.
+inline bool ReadInt(const std::string& text, int& value)
+{
+    const char* const end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && at == end && !text.empty();
+}
+
+// The attributes of the first frame of a picture's description ("w" -> "40"); empty when it has
+// none.
+inline std::map<std::string, std::string> FirstFrame(const std::string& assets,
+                                                     const std::string& picture)
+{
+    const std::string description = ReadBytes(assets + "/" + picture + ".xml");
+    static const std::regex kFrame("<frame [^>]*>");
+    static const std::regex kAttribute("\\s(\\w+)=\"([^\"]*)\"");
+    std::smatch tag;
+    std::map<std::string, std::string> attributes;
+    if (!std::regex_search(description, tag, kFrame))
+        return attributes;
+    const std::string text = tag[0];
+    for (std::sregex_iterator it(text.begin(), text.end(), kAttribute), end; it != end; ++it)
+        attributes.emplace((*it)[1].str(), (*it)[2].str());
+    return attributes;
+}
+
+// The first frame's numbers `keys` of a picture's description; false when one is missing or no
+// whole number an int holds.
+inline bool FrameNumbers(const std::map<std::string, std::string>& frame,
+                         const std::vector<std::string>& keys, std::vector<int>& values)
+{
+    values.assign(keys.size(), 0);
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        const auto found = frame.find(keys[i]);
+        if (found == frame.end() || !ReadInt(found->second, values[i]))
+            return false;
+    }
+    return true;
+}
+
 // The drawn box of a picture left, top, right, bottom: a description's first frame with its
 // registration point, or a plain picture about its middle. Empty when there is neither.
 inline std::array<int, 4> Box(const std::string& assets, const Placed& placed)
 {
-    const std::string description = ReadBytes(assets + "/" + placed.picture + ".xml");
-    std::smatch frame;
-    static const std::regex kFrame(
-        "<frame [^>]*w=\"(\\d+)\" h=\"(\\d+)\"[^>]*regx=\"(-?\\d+)\" regy=\"(-?\\d+)\"");
-    if (std::regex_search(description, frame, kFrame))
+    std::vector<int> frame;
+    if (FrameNumbers(FirstFrame(assets, placed.picture), {"w", "h", "regx", "regy"}, frame))
     {
-        const int left = placed.x - std::stoi(frame[3]);
-        const int top = placed.y - std::stoi(frame[4]);
-        return {left, top, left + std::stoi(frame[1]), top + std::stoi(frame[2])};
+        const int left = placed.x - frame[2];
+        const int top = placed.y - frame[3];
+        return {left, top, left + frame[0], top + frame[1]};
     }
     // A PNG's size stands big-endian in its header chunk.
     const std::string png = ReadBytes(assets + "/" + placed.picture + ".png");
@@ -92,11 +135,9 @@ inline std::pair<int, int> Size(const std::string& assets, const std::string& pi
             value = value * 256 + static_cast<unsigned char>(bytes[i]);
         return value;
     };
-    const std::string description = ReadBytes(assets + "/" + picture + ".xml");
-    std::smatch frame;
-    static const std::regex kSize("<frame [^>]*w=\"(\\d+)\" h=\"(\\d+)\"");
-    if (std::regex_search(description, frame, kSize))
-        return {std::stoi(frame[1]), std::stoi(frame[2])};
+    std::vector<int> frame;
+    if (FrameNumbers(FirstFrame(assets, picture), {"w", "h"}, frame))
+        return {frame[0], frame[1]};
     const std::string png = ReadBytes(assets + "/" + picture + ".png");
     if (png.size() >= 24)
         return {word(png, 16, 4), word(png, 20, 4)};
@@ -145,19 +186,15 @@ inline bool ShowsAnything(const std::string& assets, const std::string& picture)
     std::array<int, 4> frame = {0, 0, -1, -1};
     if (described)
     {
-        const std::string description = ReadBytes(assets + "/" + picture + ".xml");
-        std::smatch tag;
-        static const std::regex kFrame("<frame [^>]*>");
-        if (file.empty() || !std::regex_search(description, tag, kFrame))
+        const std::map<std::string, std::string> attributes = FirstFrame(assets, picture);
+        if (file.empty() || attributes.empty())
             return true;
-        const std::string attributes = tag[0];
         const char* const keys[] = {"x", "y", "w", "h"};
         for (size_t i = 0; i < 4; ++i)
         {
-            std::smatch value;
-            if (std::regex_search(attributes, value,
-                                  std::regex(std::string("\\s") + keys[i] + "=\"(-?\\d+)\"")))
-                frame[i] = std::stoi(value[1]);
+            const auto found = attributes.find(keys[i]);
+            if (found != attributes.end() && !ReadInt(found->second, frame[i]))
+                return true;
         }
     }
     else
@@ -225,12 +262,14 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
         "local run, why = loadstring(_lint, 'location_lint.lua')\n"
         "local ran, fault = pcall(run or error, why)\n"
         "if type(fault) == 'table' then _result = 'fault ' .. tostring(fault.fault)\n"
-        "elseif not ran then _result = 'fault the lint stopped: ' .. tostring(fault) end");
+        "elseif not ran then table.insert(_lines, 'fault the lint stopped, and checked no "
+        "further: ' .. tostring(fault)) _result = table.concat(_lines, '\\n') end");
     LintResult result;
     std::vector<Placed> prompts;
     std::vector<Placed> items;
-    std::vector<Placed> backdrops;
     std::vector<std::pair<std::string, std::string>> pieces;
+    std::vector<std::string> backdrops;
+    std::vector<std::string> masks;
     std::istringstream lines(script.GetGlobalString("_result").c_str());
     for (std::string line; std::getline(lines, line);)
     {
@@ -240,6 +279,13 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
             result.needs.push_back(line.substr(5));
         else if (line.rfind("voice ", 0) == 0)
             result.voices.push_back(line.substr(6));
+        else if (line.rfind("where ", 0) == 0 && line.find('\t') != std::string::npos)
+            result.where.emplace(line.substr(6, line.find('\t') - 6),
+                                 line.substr(line.find('\t') + 1));
+        else if (line.rfind("backdrop ", 0) == 0)
+            backdrops.push_back(line.substr(9));
+        else if (line.rfind("mask ", 0) == 0)
+            masks.push_back(line.substr(5));
         else if (line.rfind("piece ", 0) == 0)
         {
             std::istringstream fields(line.substr(6));
@@ -254,7 +300,7 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
             Placed placed;
             std::string kind;
             fields >> placed.picture >> placed.x >> placed.y >> kind >> placed.name;
-            (kind == "prompt" ? prompts : kind == "backdrop" ? backdrops : items).push_back(placed);
+            (kind == "prompt" ? prompts : items).push_back(placed);
         }
     }
     // A prompt holds the clicks it does not ask for: over an object to find it hides the object
@@ -263,19 +309,68 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
         for (const Placed& item : items)
             if (Overlap(Box(assets, prompt), Box(assets, item)))
                 result.faults.push_back("prompt " + prompt.name + " covers item " + item.name);
-    // A backdrop smaller than the screen leaves black bands beside it.
-    for (const Placed& backdrop : backdrops)
+    // A backdrop that does not cover the screen leaves black bands beside it: smaller than the
+    // screen, or drawn off it from where its registration point stands.
+    for (const std::string& line : backdrops)
     {
-        const auto [w, h] = Size(assets, backdrop.picture);
-        if (w > 0 && h > 0 && (w < kScreenWidth || h < kScreenHeight))
+        std::istringstream fields(line);
+        std::string picture, x, y, flags, cx, cy, name;
+        fields >> picture >> x >> y >> flags >> cx >> cy >> name;
+        const auto [w, h] = Size(assets, picture);
+        const size_t colon = name.find(':');
+        const std::string which = "scene " + name.substr(0, colon) + " has a backdrop, layer " +
+                                  name.substr(colon + 1) + "'s image " + picture + ", of " +
+                                  std::to_string(w) + " x " + std::to_string(h);
+        const std::string screen =
+            std::to_string(kScreenWidth) + " x " + std::to_string(kScreenHeight);
+        if (w <= 0 || h <= 0)
+            continue;
+        if (w < kScreenWidth || h < kScreenHeight)
         {
-            const size_t colon = backdrop.name.find(':');
-            result.faults.push_back(
-                "scene " + backdrop.name.substr(0, colon) + " has a backdrop, layer " +
-                backdrop.name.substr(colon + 1) + "'s image " + backdrop.picture + ", of " +
-                std::to_string(w) + " x " + std::to_string(h) + ", smaller than the screen's " +
-                std::to_string(kScreenWidth) + " x " + std::to_string(kScreenHeight));
+            result.faults.push_back(which + ", smaller than the screen's " + screen);
+            continue;
         }
+        int left = 0, top = 0, code = 0, ox = 0, oy = 0;
+        ReadInt(x, left);
+        ReadInt(y, top);
+        ReadInt(flags, code);
+        const bool centred = cx != "-" && ReadInt(cx, ox) && ReadInt(cy, oy);
+        if (!centred && code >= 0 && code <= 10 && (code & 3) != 3 && (code & 12) != 12)
+        {
+            ox = (code & 1) != 0 ? w / 2 : (code & 2) != 0 ? w : 0;
+            oy = (code & 4) != 0 ? h / 2 : (code & 8) != 0 ? h : 0;
+        }
+        left -= ox;
+        top -= oy;
+        if (left > 0 || top > 0 || left + w < kScreenWidth || top + h < kScreenHeight)
+            result.faults.push_back(which + ", drawn from (" + std::to_string(left) + ", " +
+                                    std::to_string(top) + ") to (" + std::to_string(left + w) +
+                                    ", " + std::to_string(top + h) + "), short of the " + screen +
+                                    " screen");
+    }
+    // An area, an item or an object is hit, and touches, through its mask: a plain picture of its
+    // image's name with the info's suffix. Without it the area is never used, the item never
+    // found by a click.
+    for (const std::string& line : masks)
+    {
+        std::istringstream fields(line);
+        std::string image, suffix, who;
+        fields >> image >> suffix;
+        std::getline(fields >> std::ws, who);
+        const std::string mask = image + (suffix == "-" ? "" : suffix);
+        const auto exists =
+            [&](const std::string& name, std::initializer_list<const char*> extensions)
+        {
+            for (const char* extension : extensions)
+                if (std::filesystem::exists(assets + "/" + name + extension))
+                    return true;
+            return false;
+        };
+        if (exists(image, {".png", ".jpg", ".jp2", ".xml", ".anm"}) &&
+            !exists(mask, {".png", ".jpg", ".jp2"}))
+            result.faults.push_back(who + " " + image + " has no mask: no picture " + mask +
+                                    " (.png or .jpg) in the assets folder, so it is never hit "
+                                    "and nothing held touches it");
     }
     // A piece whose picture is wholly transparent has nothing to see or to click.
     for (const auto& [picture, item] : pieces)
@@ -292,6 +387,18 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
         const std::string picture = need.substr(6);
         bool described = false;
         std::string named;
+        // A frame whose numbers no int holds is no size the game can draw.
+        for (const auto& [key, value] : FirstFrame(assets, picture))
+        {
+            int number = 0;
+            if ((key == "x" || key == "y" || key == "w" || key == "h" || key == "regx" ||
+                 key == "regy") &&
+                !ReadInt(value, number))
+                result.faults.push_back("image " + picture + ": its description " + picture +
+                                        ".xml has " + key + "=\"" + value +
+                                        "\" in its first frame, no whole number a picture's "
+                                        "frame can have");
+        }
         if (SheetOf(assets, picture, described, named).empty() && described && !named.empty())
             result.faults.push_back("image " + picture + ": its description " + picture +
                                     ".xml names the sheet " + named + ", which is in neither " +

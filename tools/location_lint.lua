@@ -3,9 +3,16 @@
 -- the tables refer to ("need <kind> <name>" lines, checked against the files by the caller) and
 -- every broken rule or cross-reference ("fault <text>" lines). _sources maps a script's path to
 -- its text; _location names the script to run.
-local lines = {}
-local function Need(kind, name)
-    table.insert(lines, "need " .. kind .. " " .. name)
+-- Kept global, so what was found before a stop is said with it.
+_lines = {}
+local lines = _lines
+-- `where`, when given, says which entity and key name it ("layer gatehouse_door's image"): the
+-- caller names it beside a name the assets folder lacks.
+local function Need(kind, name, where)
+    table.insert(lines, "need " .. kind .. " " .. tostring(name))
+    if where ~= nil then
+        table.insert(lines, "where " .. kind .. " " .. tostring(name) .. "\t" .. where)
+    end
 end
 local function Fault(text)
     table.insert(lines, "fault " .. text)
@@ -88,12 +95,41 @@ local function AsNumber(value)
     end
     return nil
 end
+-- A number as a whole number's digits for the caller, within what its integers hold.
+local function Whole(value)
+    local number = AsNumber(value) or 0
+    if number ~= number then
+        number = 0
+    elseif number > 1000000000 then
+        number = 1000000000
+    elseif number < -1000000000 then
+        number = -1000000000
+    end
+    return string.format("%d", number)
+end
 -- A value as written: a text in quotes, so "3" is told from 3.
 local function Shown(value)
     if type(value) == "string" then
         return string.format("%q", value)
+    elseif type(value) ~= "table" then
+        return tostring(value)
     end
-    return tostring(value)
+    -- A short list of texts and numbers as written; any other table as what it is.
+    local shown, n = {}, 0
+    for _ in pairs(value) do
+        n = n + 1
+    end
+    if n > 4 or n ~= table.getn(value) then
+        return "a table"
+    end
+    for i = 1, n do
+        if type(value[i]) == "table" then
+            return "a table"
+        end
+        shown[i] = type(value[i]) == "string" and string.format("%q", value[i])
+            or tostring(value[i])
+    end
+    return n == 0 and "{}" or "{ " .. table.concat(shown, ", ") .. " }"
 end
 
 -- The gameplay window and its two children.
@@ -232,7 +268,256 @@ if g == nil then
     Fault("no gameplayinstructions")
     g = {}
 end
+if type(g) ~= "table" then
+    Fault("gameplayinstructions is " .. Shown(g) .. ", no table: the location cannot load")
+    g = {}
+end
 Walk(g, "", {})
+
+-- What each kind of content table may hold: every key the engine reads from it, the type it reads
+-- and, for a name, what the name must name. A key's entry is "<type> <what>", "!" before it when
+-- every table of the kind needs the key. Types: "text" (a number reads as its digits), "number"
+-- (a text that reads as one counts; any other value is 0), "flag" (true or false: any other value
+-- counts as true), "list" (of names of <what>), "table" (of the kind <what>, when given),
+-- "tables" (a list of tables of the kind <what>). Names: the location's event, scene, action (a
+-- scene or "scene_complete"), area, layer (layers and texts), item, inventory, particle, sound
+-- (a sound table's name), animation and conversation; the gameplay window's character and
+-- cursor; a picture, audio (a sound of audio/snd.txt), label (of strings.xml) or file of the
+-- assets folder.
+local kMotion = { duration = "number", initialdelay = "number", smoothing = "text",
+    loop = "flag", oscillate = "flag", sound = "table sound" }
+local kMotions = {
+    move = { beginx = "number", beginy = "number", endx = "number", endy = "number",
+        anchored = "flag", mindelay = "number", maxdelay = "number", fittopixel = "flag",
+        randomstart = "flag" },
+    rotate = { beginrotation = "number", endrotation = "number", forwarddelay = "number",
+        backwarddelay = "number" },
+    alpha = { minopacity = "number", maxopacity = "number", mindelay = "number",
+        maxdelay = "number", randomopacity = "flag" },
+    fade = { beginopacity = "number", endopacity = "number", delay = "number" },
+    path = { filename = "text file", rotate = "flag", delay = "number" },
+    scale = { beginscale = "number", endscale = "number", delay = "number" },
+}
+local function Keys(a, b, c)
+    local keys = {}
+    for _, part in ipairs({ a, b or {}, c or {} }) do
+        for key, spec in pairs(part) do
+            keys[key] = spec
+        end
+    end
+    return keys
+end
+local kEntity = { name = "text", depth = "number" }
+local kMoving = { move = "table move", rotate = "table rotate", alpha = "table alpha",
+    fade = "table fade", path = "table path", scale = "table scale" }
+local kLayer = Keys(kEntity, kMoving, { image = "text picture", x = "number", y = "number",
+    flags = "number", xcenter = "number", ycenter = "number", framespeed = "number",
+    framespeeddelay = "number", animation = "text", initialframe = "number", crossfade = "flag",
+    initialalpha = "number", initialscale = "number", rotation = "number", tint = "table",
+    fittopixel = "flag", initialload = "flag", children = "table", list = "table",
+    action = "text", mindelay = "number", maxdelay = "number", parentlayer = "text layer",
+    parentposition = "flag", parentrotationscale = "flag", parentalpha = "flag" })
+local kTables = {
+    gameplayinstructions = { conversations = "!table conversations", scenes = "!list scene",
+        active_scene = "text scene", initial_event = "text event", minigames = "table",
+        events = "tables event", groupevents = "table", inventory = "tables inventory",
+        animations = "tables animation", soundeffects = "tables sound" },
+    scene = { layers = "tables layer", text = "tables text", items = "tables item",
+        areas = "tables area", particles = "tables particle", sounds = "tables sound",
+        dialog = "text conversation" },
+    event = { name = "text", animations = "list animation", areastoactivate = "list area",
+        areastomakevisible = "list area", areastocomplete = "list area",
+        areastoincomplete = "list area", areastodeactivate = "list area",
+        layerstoactivate = "list layer", layerstodeactivate = "list layer",
+        particlestoactivate = "list particle", particlestodeactivate = "list particle",
+        soundstoactivate = "list sound", soundstodeactivate = "list sound",
+        inventorytoactivate = "list inventory", inventorytoaddtoscene = "list inventory",
+        inventorytodeactivate = "list inventory", inventorytomakeinvisible = "list inventory",
+        inventorytoequip = "text inventory", action = "text action",
+        dialog = "text conversation", nextevent = "text event",
+        eventtoactivateonclick = "text event", minigame = "text",
+        journaltoactivate = "list label", journaltodeactivate = "list label" },
+    area = Keys(kEntity, { image = "text picture", x = "number", y = "number",
+        events = "!table areaevents", hasactiveframe = "flag", hascompletedframe = "flag",
+        actualname = "text label", cursor = "text cursor", isportal = "flag", groupid = "text",
+        clickdialog = "text conversation", personification = "number",
+        portalcursor = "text file", holdableinventory = "list inventory",
+        correctinventorytohold = "list inventory", inventoryx = "number",
+        inventoryy = "number", hilightcenterx = "number", hilightcentery = "number",
+        path = "text", sounds = "tables sound" }),
+    areaevent = { eventname = "text" },
+    item = Keys(kEntity, { inventory = "text inventory", image = "text picture",
+        inventoryparts = "!list", x = "number", y = "number" }),
+    inventory = { name = "text", actualname = "text label", event = "text event",
+        image = "text picture", homescene = "text scene", x = "number", y = "number",
+        partcount = "number", canbeplacedinhud = "flag", type = "text" },
+    layer = kLayer,
+    text = Keys(kLayer, { text = "!table" }),
+    particle = Keys(kEntity, { script = "text file", functions = "list", data = "table",
+        endwithnoparticles = "flag" }),
+    sound = Keys(kEntity, { sounds = "!list audio", loop = "flag", initialdelay = "number",
+        delay = "number", groupid = "number" }),
+    conversation = { name = "text", charactertospeak = "text character", text = "text label",
+        sound = "text audio", characterstoshow = "list character",
+        characterstohide = "list character", nextconversation = "text conversation" },
+    animation = Keys(kMoving, { name = "text", layer = "text layer", callback = "flag",
+        clearprevious = "flag", animation = "text", framespeed = "number",
+        initialframe = "number", crossfade = "flag", nextanimations = "list animation",
+        activatesounds = "list sound", deactivatesounds = "list sound" }),
+}
+for motion, own in pairs(kMotions) do
+    kTables[motion] = Keys(kMotion, own)
+end
+-- Where a missing name is looked for, as the fault says it.
+local kNameHomes = {
+    event = "event of the location's events", scene = "scene of the location's scenes",
+    action = "scene of the location's scenes, nor \"scene_complete\"",
+    area = "area of the location's scenes", layer = "layer or text of the location's scenes",
+    item = "item of the location's scenes", inventory = "object of the location's inventory",
+    particle = "particle effect of the location's scenes",
+    sound = "sound of the location's scenes or soundeffects",
+    animation = "animation of the location's animations",
+    conversation = "conversation of the location's conversations",
+    character = "character of the gameplay window's characterinfo (scripts/locations/common.lua)",
+    cursor = "cursor of the gameplay window's cursors (scripts/locations/common.lua)",
+}
+-- The assets folder's names, each said beside its entity and key when the folder lacks it.
+local kAssetNames = { picture = "image", audio = "sound", label = "label", file = "file" }
+
+local sceneNames = {}
+for _, name in ipairs(type(g.scenes) == "table" and g.scenes or {}) do
+    if type(name) == "string" then
+        sceneNames[name] = true
+    end
+end
+-- The names the tables use, resolved once every entity is known: { who, key, name, kind, listed }.
+local references = {}
+-- Lists given as texts, by table and key: they are no lists, so the engine reads nothing of them.
+local givenAsText = {}
+local CheckTable
+-- One key's value against its entry; a value of the wrong type is said and taken away, as the
+-- engine takes it (a number that is no number stays, read as 0).
+local function CheckValue(kind, t, who, key, spec)
+    local value = t[key]
+    local _, _, required, form, what = string.find(spec, "^(!?)(%a+) ?(%a*)$")
+    what = what ~= "" and what or nil
+    local shown = who .. " has " .. key .. " = " .. Shown(value)
+    if form == "number" then
+        if type(value) ~= "number" and AsNumber(value) == nil then
+            Fault(shown .. ", no number: it is taken as 0")
+        end
+        return
+    elseif form == "flag" then
+        if type(value) ~= "boolean" then
+            Fault(shown .. ", no true or false: it is taken as true")
+        end
+        return
+    elseif form == "text" then
+        if type(value) ~= "string" and type(value) ~= "number" then
+            Fault(shown .. ", no text: it is never read")
+            t[key] = nil
+        elseif what ~= nil then
+            table.insert(references, { who, key, tostring(value), what, false })
+        end
+        return
+    end
+    if type(value) ~= "table" then
+        if form == "list" or form == "tables" then
+            Fault(shown .. ", no list: it is never read" .. (type(value) == "string"
+                and " (a list of one is { " .. Shown(value) .. " })" or ""))
+            givenAsText[t] = givenAsText[t] or {}
+            givenAsText[t][key] = value
+        else
+            Fault(shown .. ", no table: it is never read")
+        end
+        t[key] = nil
+        return
+    end
+    if form == "list" then
+        for i, name in ipairs(value) do
+            if type(name) ~= "string" and type(name) ~= "number" then
+                Fault(who .. " has " .. Shown(name) .. " in its " .. key .. ", no name: it is "
+                    .. "never read")
+            elseif what ~= nil then
+                table.insert(references, { who, key, tostring(name), what, true })
+            end
+        end
+    elseif form == "tables" then
+        -- A list of entities: each a table, found by its name where the engine finds it so.
+        local kept = {}
+        for i, entity in ipairs(value) do
+            local at = what .. " " .. i .. " of " .. who .. "'s " .. key
+            if type(entity) ~= "table" then
+                Fault(at .. " is " .. Shown(entity) .. ", no table: it is never read")
+            else
+                -- An area's sounds are played by the area, never named.
+                if entity.name == nil and not (what == "sound" and kind == "area") then
+                    Fault(at .. " has no name: nothing can name it")
+                    entity.name = "(" .. at .. ")"
+                end
+                CheckTable(what, entity, what .. " " .. tostring(entity.name or ("(" .. at .. ")")))
+                table.insert(kept, entity)
+            end
+        end
+        t[key] = kept
+    elseif what == "conversations" then
+        for name, line in pairs(value) do
+            if type(line) ~= "table" then
+                Fault("conversation " .. tostring(name) .. " is " .. Shown(line)
+                    .. ", no table: it is never read")
+                value[name] = nil
+            else
+                CheckTable("conversation", line, "conversation " .. tostring(name))
+            end
+        end
+    elseif what == "areaevents" then
+        for object, use in pairs(value) do
+            if type(use) ~= "table" then
+                Fault(who .. " has events." .. tostring(object) .. " = " .. Shown(use)
+                    .. ", no table: it is never read (write { eventname = " .. Shown(use) .. " })")
+                value[object] = nil
+            else
+                CheckTable("areaevent", use, who .. "'s events." .. tostring(object))
+            end
+        end
+    elseif what ~= nil then
+        CheckTable(what, value, who .. "'s " .. key)
+    end
+end
+CheckTable = function(kind, t, who)
+    local schema = kTables[kind]
+    for key, spec in pairs(schema) do
+        if string.sub(spec, 1, 1) == "!" and t[key] == nil then
+            Fault(who .. " has no " .. key .. ", which every " .. kind .. " needs")
+        end
+    end
+    local keys = {}
+    for key in pairs(t) do
+        table.insert(keys, key)
+    end
+    table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+    for _, key in ipairs(keys) do
+        if type(key) ~= "string" then
+            Fault(who .. " has " .. Shown(t[key]) .. " without a key: it is never read")
+        elseif schema[key] ~= nil then
+            CheckValue(kind, t, who, key, schema[key])
+        elseif kind == "gameplayinstructions" and sceneNames[key] then
+            if type(t[key]) == "table" then
+                CheckTable("scene", t[key], "scene " .. key)
+            else
+                Fault("scene " .. key .. " is " .. Shown(t[key]) .. ", no table: it is empty")
+                t[key] = nil
+            end
+        elseif kind == "gameplayinstructions" and type(t[key]) == "table" then
+            Fault("gameplayinstructions has the table " .. key .. ", which the location's scenes "
+                .. "do not list: it is no scene and nothing of it is read")
+        elseif string.sub(key, 1, 1) ~= "_" then
+            Fault(who .. " has the key " .. key .. ", which no " .. kind .. " has: it is never "
+                .. "read")
+        end
+    end
+end
+CheckTable("gameplayinstructions", g, "gameplayinstructions")
 
 local scenes = Set(g.scenes)
 -- The screen, and the HUD's bar across its bottom.
@@ -255,12 +540,7 @@ for _, o in ipairs(g.inventory or {}) do
     inventory[o.name] = o
     -- Only the strip answers for the type: an object only the hand holds needs none.
     if o.type ~= "lirae" and o.type ~= "thessalor" and o.canbeplacedinhud ~= false then
-        Fault("inventory " .. o.name .. " has no type lirae or thessalor")
-    end
-    -- Any value but false (the word "false" too) lets the object go to the strip.
-    if o.canbeplacedinhud ~= nil and type(o.canbeplacedinhud) ~= "boolean" then
-        Fault("inventory " .. o.name .. " has canbeplacedinhud " .. string.format("%q",
-            tostring(o.canbeplacedinhud)) .. ", no true or false: it is taken as true")
+        Fault("inventory " .. tostring(o.name) .. " has no type lirae or thessalor")
     end
     Need("label", o.actualname or "")
 end
@@ -275,9 +555,6 @@ for _, name in ipairs(g.scenes or {}) do
     if scene == nil then
         Fault("scene " .. name .. " has no table")
         scene = {}
-    end
-    if scene.dialog ~= nil and conversations[scene.dialog] == nil then
-        Fault("scene " .. name .. " opens an unknown conversation")
     end
     -- Events show and hide texts through the layers' lists.
     for _, list in ipairs({ scene.layers or {}, scene.text or {} }) do
@@ -308,23 +585,11 @@ for _, name in ipairs(g.scenes or {}) do
             Fault("item " .. tostring(i.name) .. " lies at y " .. y .. ", under the HUD's bar (y "
                 .. kHudTop .. " to " .. kScreenHeight .. ")")
         end
-        if type(i.inventoryparts) ~= "table" then
-            Fault("item " .. i.name .. " has no inventoryparts")
-        end
-        if inventory[i.inventory or ""] == nil then
-            Fault("item " .. i.name .. " names an unknown inventory object")
-        end
     end
     for _, a in ipairs(scene.areas or {}) do
         areas[a.name] = a
         if a.groupid ~= nil then
-            groups[a.groupid] = true
-        end
-        if type(a.events) ~= "table" then
-            Fault("area " .. a.name .. " has no events")
-        end
-        if a.clickdialog ~= nil and conversations[a.clickdialog] == nil then
-            Fault("area " .. a.name .. " opens an unknown conversation")
+            groups[tostring(a.groupid)] = true
         end
     end
     for _, p in ipairs(scene.particles or {}) do
@@ -334,8 +599,8 @@ for _, name in ipairs(g.scenes or {}) do
         sounds[s.name] = true
     end
 end
-if not scenes[g.active_scene or ""] then
-    Fault("active_scene is not a scene")
+if g.active_scene == nil then
+    Fault("active_scene is not a scene: gameplayinstructions has no active_scene")
 end
 for name, class in pairs(g.minigames or {}) do
     if not scenes[name] then
@@ -353,104 +618,70 @@ for name, c in pairs(conversations) do
     Need("label", c.text or "")
     -- A line lasts as long as its voice: one without a voice is gone before it is read.
     if (c.sound or "") == "" then
-        Fault("conversation " .. name .. " has no voice")
+        Fault("conversation " .. tostring(name) .. " has no voice")
     else
         table.insert(lines, "voice " .. (c.text or "") .. " " .. c.sound)
     end
-    if c.nextconversation ~= nil and conversations[c.nextconversation] == nil then
-        Fault("conversation " .. name .. " goes on to an unknown one")
-    end
-    local characters = type(gameplay.characterinfo) == "table" and gameplay.characterinfo or {}
-    for _, who in ipairs(c.characterstoshow or {}) do
-        if characters[who] == nil then
-            Fault("conversation " .. name .. " shows an unknown character")
-        end
-    end
-    -- The speaker is found among the characters the lines show: one the window's characters lack
-    -- never is, and its line is skipped.
-    if c.charactertospeak ~= nil and characters[c.charactertospeak] == nil then
-        Fault("conversation " .. name .. " is spoken by " .. Shown(c.charactertospeak)
-            .. ", which the gameplay window's characterinfo lacks: the line is skipped")
-    end
     for _, who in ipairs(c.characterstohide or {}) do
         if who == c.charactertospeak then
-            Fault("conversation " .. name .. " hides its own speaker")
+            Fault("conversation " .. tostring(name) .. " hides its own speaker")
         end
-    end
-end
-for _, a in ipairs(g.animations or {}) do
-    if not layers[a.layer or ""] then
-        Fault("animation " .. a.name .. " moves an unknown layer")
     end
 end
 for group, event in pairs(g.groupevents or {}) do
-    if not groups[group] or events[event] == nil then
-        Fault("group event " .. group .. " is broken")
+    if not groups[tostring(group)] then
+        Fault("groupevents has the group " .. Shown(group) .. ", which no area's groupid names: "
+            .. "its event never runs")
+    end
+    if type(event) ~= "string" or events[event] == nil then
+        Fault("groupevents has " .. tostring(group) .. " = " .. Shown(event) .. ", which names no "
+            .. kNameHomes.event)
     end
 end
 for _, a in pairs(areas) do
-    for _, e in pairs(a.events or {}) do
-        if events[e.eventname or ""] == nil then
-            Fault("area " .. a.name .. " runs an unknown event")
+    for object, use in pairs(a.events or {}) do
+        if events[use.eventname or ""] == nil then
+            Fault("area " .. tostring(a.name) .. " runs an unknown event "
+                .. Shown(use.eventname) .. " for " .. tostring(object) .. ", which names no "
+                .. kNameHomes.event)
         end
-    end
-    for object in pairs(a.events or {}) do
         if object ~= "default" and inventory[object] == nil then
-            Fault("area " .. a.name .. " takes an unknown object")
+            Fault("area " .. tostring(a.name) .. " takes an unknown object " .. tostring(object)
+                .. " in its events, which names no " .. kNameHomes.inventory)
         end
     end
 end
-local kLists = {
-    layerstoactivate = layers, layerstodeactivate = layers, areastoactivate = areas,
-    areastodeactivate = areas, areastocomplete = areas, areastoincomplete = areas,
-    itemstoactivate = items, itemstodeactivate = items, inventorytoactivate = inventory,
-    inventorytodeactivate = inventory, inventorytomakeinvisible = inventory,
-    particlestoactivate = particles, particlestodeactivate = particles, soundstoactivate = sounds,
-    soundstodeactivate = sounds, animations = animations,
-}
--- An event's lists are read only as lists: a text in their place is no list, and nothing of it is
--- done (a name meant alone is written { "name" }).
-local kListKeys = { "areastoactivate", "areastomakevisible", "areastocomplete",
-    "areastoincomplete", "areastodeactivate", "inventorytoactivate", "inventorytoaddtoscene",
-    "inventorytodeactivate", "inventorytomakeinvisible", "layerstoactivate", "layerstodeactivate",
-    "particlestoactivate", "particlestodeactivate", "animations", "soundstoactivate",
-    "soundstodeactivate", "journaltoactivate", "journaltodeactivate" }
 local function List(e, key)
     return type(e[key]) == "table" and e[key] or {}
 end
-for _, e in ipairs(g.events or {}) do
-    for _, key in ipairs(kListKeys) do
-        if e[key] ~= nil and type(e[key]) ~= "table" then
-            Fault("event " .. tostring(e.name) .. " has " .. key .. " = " .. Shown(e[key])
-                .. ", no list: it is never read (a list of one is { " .. Shown(e[key]) .. " })")
-        end
-    end
-    if type(e.inventorytoequip) == "table" or type(e.inventorytoequip) == "boolean" then
-        Fault("event " .. tostring(e.name) .. " has inventorytoequip = " .. Shown(e.inventorytoequip)
-            .. ", no name: it is never read")
-    end
-end
 for name, e in pairs(events) do
-    for key, known in pairs(kLists) do
-        for _, v in ipairs(List(e, key)) do
-            if not known[v] then
-                Fault("event " .. name .. " lists an unknown " .. key .. " " .. tostring(v))
-            end
-        end
-    end
     for _, key in ipairs({ "journaltoactivate", "journaltodeactivate" }) do
         for _, v in ipairs(List(e, key)) do
             Need("label", v)
         end
     end
-    if e.nextevent ~= nil and events[e.nextevent] == nil then
-        Fault("event " .. name .. " goes on to an unknown event")
+end
+-- Every name the tables use, against what it names.
+local characters = {}
+for name, character in pairs(type(gameplay.characterinfo) == "table" and gameplay.characterinfo
+    or {}) do
+    if type(character) == "table" and name ~= "info" and name ~= "scrim"
+        and name ~= "conversation_info" then
+        characters[name] = true
     end
-    if e.action ~= nil and e.action ~= "scene_complete" and not scenes[e.action] then
-        Fault("event " .. name .. " switches to an unknown scene")
-    end
-    if e.dialog ~= nil and conversations[e.dialog] == nil then
-        Fault("event " .. name .. " opens an unknown conversation")
+end
+local known = { event = events, scene = scenes, area = areas, layer = layers, item = items,
+    inventory = inventory, particle = particles, sound = sounds, animation = animations,
+    conversation = conversations, character = characters, cursor = cursors,
+    action = Keys(scenes, { scene_complete = true }) }
+for _, r in ipairs(references) do
+    local who, key, name, kind, listed = r[1], r[2], r[3], r[4], r[5]
+    if kAssetNames[kind] ~= nil then
+        table.insert(lines, "where " .. kAssetNames[kind] .. " " .. name .. "\t" .. who .. "'s "
+            .. key)
+    elseif known[kind] ~= nil and not known[kind][name] and (name ~= "" or listed) then
+        Fault(who .. (listed and " lists" or " has") .. " an unknown " .. key .. " " .. name
+            .. ", which names no " .. kNameHomes[kind])
     end
 end
 -- A puzzle's completion event leaves the puzzle's scene (the puzzle would ask for it again); the
@@ -461,29 +692,26 @@ for name, e in pairs(events) do
     end
 end
 local initial = events[g.initial_event or ""]
-if initial == nil then
-    Fault("initial_event is not an event")
+if g.initial_event == nil then
+    Fault("initial_event is not an event: gameplayinstructions has no initial_event")
+elseif initial == nil then
+    -- A name that names no event: said with the tables' other names.
 elseif initial.action ~= nil or initial.inventorytomakeinvisible ~= nil then
     Fault("initial_event has an action or makes objects invisible")
-end
-for _, o in ipairs(g.inventory or {}) do
-    if not scenes[o.homescene or ""] then
-        Fault("inventory " .. o.name .. " has an unknown home scene")
-    end
 end
 -- Where the prompts and the objects to find are drawn ("place <picture> <x> <y> <what>" lines):
 -- the caller measures the pictures and faults a prompt whose box covers an object. A prompt may
 -- show in any scene that is no puzzle, so each is checked against every such scene's items.
 local info = (gameplay.tutorials or {}).info or {}
 for _, entry in ipairs(gameplay.tutorials or {}) do
-    table.insert(lines, string.format("place %s %d %d prompt %s", info.dialog or "",
-        AsNumber(entry.dialogx) or 0, AsNumber(entry.dialogy) or 0, entry.name or ""))
+    table.insert(lines, string.format("place %s %s %s prompt %s", tostring(info.dialog or ""),
+        Whole(entry.dialogx), Whole(entry.dialogy), tostring(entry.name or "")))
 end
 for name in pairs(scenes) do
     if (g.minigames or {})[name] == nil then
         for _, i in ipairs((g[name] or {}).items or {}) do
-            table.insert(lines, string.format("place %s %d %d item %s", i.image or "",
-                AsNumber(i.x) or 0, AsNumber(i.y) or 0, tostring(i.name)))
+            table.insert(lines, string.format("place %s %s %s item %s", tostring(i.image or ""),
+                Whole(i.x), Whole(i.y), tostring(i.name)))
         end
     end
 end
@@ -505,8 +733,9 @@ for _, e in ipairs(g.events or {}) do
         for _, v in ipairs(List(e, key)) do
             handed[v] = true
         end
-        if type(e[key]) == "string" then
-            asText[e[key]] = "event " .. tostring(e.name) .. "'s " .. key
+        local text = (givenAsText[e] or {})[key]
+        if text ~= nil then
+            asText[text] = "event " .. tostring(e.name) .. "'s " .. key
         end
     end
     if type(e.inventorytoequip) == "string" then
@@ -532,9 +761,34 @@ for name in pairs(scenes) do
         end
     end
     if deepest ~= nil then
-        table.insert(lines, string.format("place %s %d %d backdrop %s:%s", deepest.image,
-            AsNumber(deepest.x) or 0, AsNumber(deepest.y) or 0, name, tostring(deepest.name)))
+        -- Drawn from its own registration point, given as a pair, or the point its flags align.
+        local centred = AsNumber(deepest.xcenter) ~= nil and AsNumber(deepest.ycenter) ~= nil
+        table.insert(lines, string.format("backdrop %s %s %s %s %s %s %s:%s", deepest.image,
+            Whole(deepest.x), Whole(deepest.y), Whole(deepest.flags),
+            centred and Whole(deepest.xcenter) or "-", centred and Whole(deepest.ycenter) or "-",
+            name, tostring(deepest.name)))
     end
+end
+-- The masks where areas, items and objects are hit and touch ("mask <image> <suffix> <who>"
+-- lines): the image with its info's "imagemask" suffix, a plain picture the caller looks for.
+local entityinfo = type(gameplay.entityinfo) == "table" and gameplay.entityinfo or {}
+local function Mask(entity, info, who)
+    local suffix = type(info) == "table" and info.imagemask or ""
+    if type(entity.image) == "string" and entity.image ~= "" and type(suffix) == "string" then
+        table.insert(lines, "mask " .. entity.image .. " " .. (suffix == "" and "-" or suffix)
+            .. " " .. who .. "'s image")
+    end
+end
+for name in pairs(scenes) do
+    for _, a in ipairs((g[name] or {}).areas or {}) do
+        Mask(a, entityinfo.areainfo, "area " .. tostring(a.name))
+    end
+    for _, i in ipairs((g[name] or {}).items or {}) do
+        Mask(i, entityinfo.iteminfo, "item " .. tostring(i.name))
+    end
+end
+for _, o in ipairs(g.inventory or {}) do
+    Mask(o, gameplay.inventoryinfo, "inventory " .. tostring(o.name))
 end
 
 -- The shapes the engine says at load (see the guide's load-time lines) that the tables show.
@@ -652,7 +906,7 @@ for name in pairs(conversations) do
         Fault("conversation " .. name .. " leads back to itself through its next conversations")
     end
 end
--- A time that is no number counts as 0; one past the clock's count is a wait nothing ends.
+-- A time past the clock's count is a wait nothing ends.
 local kTimeKeys = { "duration", "initialdelay", "delay", "mindelay", "maxdelay", "forwarddelay",
     "backwarddelay" }
 for _, a in ipairs(g.animations or {}) do
@@ -660,53 +914,12 @@ for _, a in ipairs(g.animations or {}) do
         for _, key in ipairs(kTimeKeys) do
             local written = (type(a[motion]) == "table" and a[motion] or {})[key]
             local ms = AsNumber(written)
-            if written ~= nil and (ms == nil or ms ~= ms) then
-                Fault("animation " .. a.name .. " has a " .. motion .. " " .. key .. " of "
-                    .. Shown(written) .. ", no number: it is taken as 0")
-            elseif written ~= nil and ms >= 2147483647 then
+            -- A time that is no number is said with the motion's other keys.
+            if written ~= nil and ms ~= nil and ms == ms and ms >= 2147483647 then
                 Fault("animation " .. a.name .. " has a " .. motion .. " " .. key .. " of "
                     .. Shown(written) .. ", past the longest wait")
             end
         end
-    end
-end
-
--- The keys each kind of entity is read for: any other (a misspelt "nextevent") is never read, and
--- what it meant silently never happens.
-local kKnownKeys = {
-    event = Set({ "name", "areastoactivate", "areastomakevisible", "areastocomplete",
-        "areastoincomplete", "areastodeactivate", "inventorytoactivate", "inventorytoaddtoscene",
-        "inventorytodeactivate", "inventorytomakeinvisible", "layerstoactivate",
-        "layerstodeactivate", "particlestoactivate", "particlestodeactivate", "animations",
-        "soundstoactivate", "soundstodeactivate", "inventorytoequip", "action", "dialog",
-        "minigame", "nextevent", "eventtoactivateonclick", "journaltoactivate",
-        "journaltodeactivate" }),
-    inventory = Set({ "name", "actualname", "event", "image", "homescene", "x", "y", "partcount",
-        "canbeplacedinhud", "type" }),
-    item = Set({ "name", "depth", "inventory", "image", "inventoryparts", "x", "y" }),
-}
-local function UnknownKeys(kind, t)
-    local names = {}
-    for key in pairs(type(t) == "table" and t or {}) do
-        if type(key) == "string" and not kKnownKeys[kind][key] then
-            table.insert(names, key)
-        end
-    end
-    table.sort(names)
-    for _, key in ipairs(names) do
-        Fault(kind .. " " .. tostring(t.name) .. " has the key " .. key .. ", which no " .. kind
-            .. " has: it is never read")
-    end
-end
-for _, e in ipairs(g.events or {}) do
-    UnknownKeys("event", e)
-end
-for _, o in ipairs(g.inventory or {}) do
-    UnknownKeys("inventory", o)
-end
-for name in pairs(scenes) do
-    for _, i in ipairs((g[name] or {}).items or {}) do
-        UnknownKeys("item", i)
     end
 end
 
@@ -745,6 +958,11 @@ end
 -- location's stop, "location%02d" of its place in the list plus 1; a stop the map lacks ends the
 -- game there, and every later "Play" of that player.
 local game = Apart()
+-- What the game's script says in the log as it starts (a count of locations the list does not
+-- hold) is said as its fault.
+game._ALERT = function(text)
+    Fault(tostring(text))
+end
 if RunApart("scripts/game.lua", game) then
     local records = {}
     for at, path in pairs(type(game.kLocationScripts) == "table" and game.kLocationScripts or {}) do
@@ -809,9 +1027,11 @@ if hasRitual and RunApart(ritualPath, ritual) then
     end
 end
 
-local entry = string.format("location%02d", gameplay.locationnumber or 0)
-if (gameplay.playlist or {})[entry] == nil then
-    Fault("the playlist has no entry for the location's number")
+local entry = string.format("location%02d", AsNumber(gameplay.locationnumber) or 0)
+if type(gameplay.playlist) ~= "table" or gameplay.playlist[entry] == nil then
+    Fault("the playlist has no entry for the location's number: the gameplay window's playlist "
+        .. "has no " .. entry .. ", for its locationnumber " .. Shown(gameplay.locationnumber)
+        .. ", so the location ends the game as it loads")
 end
 
 _result = table.concat(lines, "\n")

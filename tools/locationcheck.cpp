@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -71,10 +73,29 @@ int main(int argc, char** argv)
                          location.c_str());
             return 2;
         }
-        const locationlint::LintResult result = locationlint::LintLocation(assets, lint, location);
-        std::vector<std::string> lines = result.faults;
-        for (const std::string& missing : locationlint::MissingNames(assets, result.needs))
-            lines.push_back("no " + missing + " in " + assets);
+        std::vector<std::string> lines;
+        // The check never ends on its own error: what it could not read is its fault.
+        try
+        {
+            const locationlint::LintResult result =
+                locationlint::LintLocation(assets, lint, location);
+            lines = result.faults;
+            std::set<std::string> said;
+            for (const std::string& missing : locationlint::MissingNames(assets, result.needs))
+            {
+                if (!said.insert(missing).second)
+                    continue;
+                const auto where = result.where.find(missing);
+                lines.push_back("no " + missing + " in " + assets +
+                                (where != result.where.end() ? " (" + where->second + ")" : ""));
+            }
+        }
+        catch (const std::exception& error)
+        {
+            lines.push_back(std::string("the check could not read what this location names, and "
+                                        "checked no further: ") +
+                            error.what());
+        }
         for (const std::string& line : lines)
             std::printf("%s: %s\n", location.c_str(), line.c_str());
         if (lines.empty())

@@ -89,6 +89,22 @@ kLocationScripts = {
 }
 kLocationCount = 3
 
+-- A count the list does not hold would end the game on the map after the last location listed (at
+-- every later "Play" too), and one short of it would leave a listed location never played: the
+-- list decides, and the log names the count written.
+do
+    local listed = 0
+    while kLocationScripts[listed] ~= nil do
+        listed = listed + 1
+    end
+    if kLocationCount ~= listed then
+        _ALERT("scripts/game.lua has kLocationCount = " .. tostring(kLocationCount)
+            .. ", but its kLocationScripts lists " .. listed .. " locations: the game plays the "
+            .. listed .. " listed")
+        kLocationCount = listed
+    end
+end
+
 -- The game from where the player's record stands: the credits once every location is done, the
 -- map when the record is on it (a run closed during a journey), the cut-scene after the first
 -- journey (or a run closed during it), otherwise the record's location. Each screen leaves its

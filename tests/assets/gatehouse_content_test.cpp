@@ -78,7 +78,7 @@ TEST(GatehouseContent, EachRuleCatchesItsOwnBreak)
         {kLocation, "name = \"start\",", "name = \"start\", action = \"storeroom\",",
          "initial_event has an action"},
         {kLocation, "nextevent = \"gatehouse_done\"", "nextevent = \"nowhere\"",
-         "lamp_lit goes on to an unknown event"},
+         "event lamp_lit has an unknown nextevent nowhere"},
         {kLocation, "\"goto_lockpanel\"\\)", "\"goto_attic\")", "runs an unknown event"},
         {kLocation, "type = \"thessalor\" \\},\n        \\{ name = \"oilcan\"",
          "},\n        { name = \"oilcan\"", "inventory gatekey has no type"},

@@ -60,10 +60,11 @@ TEST_F(LocationCheckTest, FindsTheMistakesOfTheGuidesLoadTimeList)
         const char* line;
     } mistakes[] = {
         {"g.events[table.getn(g.events)].action = 'storoom'",
-         "event leave_lockpanel switches to an unknown scene"},
+         "event leave_lockpanel has an unknown action storoom"},
         {"g.conversations.odo_thanks.nextconversation = 'odo_thank'",
-         "conversation odo_thanks goes on to an unknown one"},
-        {"g.animations[1].layer = 'gatehouse_dor'", "animation door_swing moves an unknown layer"},
+         "conversation odo_thanks has an unknown nextconversation odo_thank"},
+        {"g.animations[1].layer = 'gatehouse_dor'",
+         "animation door_swing has an unknown layer gatehouse_dor"},
         {"g.storeroom.areas[1].events = nil", "area area_cabinet has no events"},
         {"g.gatehouse.items[1].inventoryparts = nil", "item item_key_1 has no inventoryparts"},
         {"g.inventory[2].type = nil", "inventory oilcan has no type lirae or thessalor"},
@@ -91,8 +92,8 @@ TEST_F(LocationCheckTest, FindsTheMistakesOfTheGuidesLoadTimeList)
          "event open_door has layerstoactivate = \"gatehouse_door\", no list: it is never read"},
         {"g.events[6].inventorytoactivate = { wick }",
          "the location reads wick, a name nothing sets: it is nil"},
-        // A table of another shape stops the lint itself, which is no clean location.
-        {"g.events = 5", "the lint stopped: "},
+        // A table of another shape is named, and the check goes on.
+        {"g.events = 5", "gameplayinstructions has events = 5, no list: it is never read"},
     };
     for (const auto& mistake : mistakes)
     {

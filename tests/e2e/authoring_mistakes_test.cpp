@@ -49,10 +49,10 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
     plant("");
     EXPECT_EQ(Check(game, status), kLocation + ": no faults\n");
     EXPECT_EQ(status, 0);
-    // An object only the hand holds needs no type, and gets no fault for it.
+    // An object only the hand holds needs no type nor home scene, and gets no fault for them.
     plant("table.insert(g.inventory, { name = 'crank', actualname = 'inv_wick', "
-          "image = 'inventory/wick', homescene = 'gatehouse', partcount = 1, "
-          "canbeplacedinhud = false }) g.events[1].inventorytoaddtoscene = { 'crank' }");
+          "image = 'inventory/wick', partcount = 1, canbeplacedinhud = false }) "
+          "g.events[1].inventorytoequip = 'crank'");
     EXPECT_EQ(Check(game, status), kLocation + ": no faults\n");
     EXPECT_EQ(status, 0);
     // Numbers written as texts are read as the game reads them.
@@ -118,18 +118,23 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
         {"g.inventory[1].partcount = 3",
          "inventory gatekey has partcount 3; its items' inventoryparts give 2", kQuiet, ""},
         {"g.inventory[2].canbeplacedinhud = 'false'",
-         "inventory oilcan has canbeplacedinhud \"false\", no true or false: it is taken as true",
+         "inventory oilcan has canbeplacedinhud = \"false\", no true or false: it is taken as "
+         "true",
          kQuiet, ""},
         // The guide's load-time list.
         {"g.events[table.getn(g.events)].action = 'storoom'",
-         "event leave_lockpanel switches to an unknown scene", kSaid,
+         "event leave_lockpanel has an unknown action storoom, which names no scene of the "
+         "location's scenes, nor \"scene_complete\"",
+         kSaid,
          "The location has no scene or action 'storoom', which event 'leave_lockpanel' names"},
         {"g.conversations.odo_thanks.nextconversation = 'odo_thank'",
-         "conversation odo_thanks goes on to an unknown one", kSaid,
+         "conversation odo_thanks has an unknown nextconversation odo_thank", kSaid,
          "The location has no conversation 'odo_thank', which conversation 'odo_thanks' names"},
-        {"g.animations[1].layer = 'gatehouse_dor'", "animation door_swing moves an unknown layer",
-         kSaid, "The location has no layer 'gatehouse_dor', which animation 'door_swing' names"},
-        {"g.storeroom.areas[1].events = nil", "area area_cabinet has no events", kFatal,
+        {"g.animations[1].layer = 'gatehouse_dor'",
+         "animation door_swing has an unknown layer gatehouse_dor", kSaid,
+         "The location has no layer 'gatehouse_dor', which animation 'door_swing' names"},
+        {"g.storeroom.areas[1].events = nil",
+         "area area_cabinet has no events, which every area needs", kFatal,
          "Area 'area_cabinet' has no \"events\" table, which every area needs"},
         {"g.gatehouse.items[1].inventoryparts = nil", "item item_key_1 has no inventoryparts",
          kFatal, "Item 'item_key_1' has no \"inventoryparts\" table, which every item needs"},
@@ -166,7 +171,7 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
          "the location has more than 255 events", kSaid,
          "The location has 268 events; its record holds at most 255"},
         {"g.gatehouse.layers[2].image = 'scenes/gatehouse/dor'",
-         "no image scenes/gatehouse/dor in assets", kSaid,
+         "no image scenes/gatehouse/dor in assets (layer gatehouse_door's image)", kSaid,
          "Cannot find picture 'scenes/gatehouse/dor' of 'gatehouse_door'"},
         // What the files the location shares with the game hold.
         {"",
@@ -174,13 +179,14 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
          "kLocationScripts[3] of scripts/game.lua: the journey to it ends the game",
          kQuiet, "", "scripts/game.lua", "    \"scripts/locations/crypt.lua\",\n",
          "    \"scripts/locations/crypt.lua\", \"scripts/locations/gatehouse.lua\",\n"},
+        // The first number past the crystals.
         {"g.minigames.lockpanel = 'ritualpuzzlescene'",
-         "scripts/minigames/ritualpuzzle.lua's ritualpuzzle.patterns.pattern01 has step03 = 9, no "
+         "scripts/minigames/ritualpuzzle.lua's ritualpuzzle.patterns.pattern01 has step03 = 6, no "
          "crystal of the five (1 to 5): the ritual's scene ends the game as it loads",
          kFatal,
          "ERROR: Bad step in pattern01 for RitualPuzzleScene! The pattern in "
-         "scripts/minigames/ritualpuzzle.lua has step03 = 9; the crystals are 1 to 5",
-         "scripts/minigames/ritualpuzzle.lua", "step03 = 4", "step03 = 9"},
+         "scripts/minigames/ritualpuzzle.lua has step03 = 6; the crystals are 1 to 5",
+         "scripts/minigames/ritualpuzzle.lua", "step03 = 4", "step03 = 6"},
         {"g.events[10].nextevnt, g.events[10].nextevent = g.events[10].nextevent",
          "event lamp_lit has the key nextevnt, which no event has: it is never read", kQuiet, ""},
         {"g.gatehouse.items[1].inventroy = 'gatekey'",
@@ -214,11 +220,101 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
          "Event 'start' has \"inventorytoactivate\" = 'gatekey', a text where a list is read: it "
          "is never read (a list of one is { 'gatekey' })"},
         {"g.conversations.odo_thanks.charactertospeak = 'miller'",
-         "conversation odo_thanks is spoken by \"miller\", which the gameplay window's "
-         "characterinfo lacks: the line is skipped",
+         "conversation odo_thanks has an unknown charactertospeak miller, which names no "
+         "character of the gameplay window's characterinfo (scripts/locations/common.lua)",
          kQuiet, ""},
         {"g.gatehouse.layers[2].xcenter = 12",
          "layer gatehouse_door has xcenter without ycenter: the one given is ignored", kQuiet, ""},
+        // A key no table of its kind has, on each kind.
+        {"g.gatehouse.areas[1].holdableinventry = { 'gatekey' }",
+         "area area_door has the key holdableinventry, which no area has: it is never read", kQuiet,
+         ""},
+        {"g.inventory[2].homscene = 'storeroom'",
+         "inventory oilcan has the key homscene, which no inventory has: it is never read", kQuiet,
+         ""},
+        {"g.gatehouse.layers[2].flag = 5",
+         "layer gatehouse_door has the key flag, which no layer has: it is never read", kQuiet, ""},
+        {"g.storeroom.item = g.storeroom.items",
+         "scene storeroom has the key item, which no scene has: it is never read", kQuiet, ""},
+        {"g.conversations.odo_keeper.nextconverstion = 'odo_intro'",
+         "conversation odo_keeper has the key nextconverstion, which no conversation has", kQuiet,
+         ""},
+        {"g.animations[1].fade.durration = 500",
+         "animation door_swing's fade has the key durration, which no fade has: it is never read",
+         kQuiet, ""},
+        {"g.cellar = { items = {} }",
+         "gameplayinstructions has the table cellar, which the location's scenes do not list: it "
+         "is no scene and nothing of it is read",
+         kQuiet, ""},
+        {"g.gatehouse.sounds[1].sound, g.gatehouse.sounds[1].sounds = { 'wind' }, nil",
+         "sound gate_wind has the key sound, which no sound has: it is never read", kFatal,
+         "ERROR: No sound files for SoundEffect 'gate_wind': its table has no \"sounds\", the "
+         "list of its sound names (it has \"sound\", which a sound table never reads)"},
+        // A value of another type.
+        {"g.gatehouse.areas[4].correctinventorytohold = 'oilcan'",
+         "area area_lamp_oil has correctinventorytohold = \"oilcan\", no list: it is never read "
+         "(a list of one is { \"oilcan\" })",
+         kQuiet, ""},
+        {"g.events[10].inventorytoequip = { 'oilcan' }",
+         "event lamp_lit has inventorytoequip = { \"oilcan\" }, no text: it is never read", kQuiet,
+         ""},
+        {"g.gatehouse.layers[2].x = 'middle'",
+         "layer gatehouse_door has x = \"middle\", no number: it is taken as 0", kQuiet, ""},
+        {"g.animations[1].callback = 'yes'",
+         "animation door_swing has callback = \"yes\", no true or false: it is taken as true",
+         kQuiet, ""},
+        // A name that names nothing, of each kind.
+        {"g.events[1].eventtoactivateonclick = 'nowhere'",
+         "event start has an unknown eventtoactivateonclick nowhere, which names no event of the "
+         "location's events",
+         kQuiet, ""},
+        {"g.animations[1].nextanimations = { 'door_swung' }",
+         "animation door_swing lists an unknown nextanimations door_swung, which names no "
+         "animation of the location's animations",
+         kQuiet, ""},
+        {"g.gatehouse.areas[1].cursor = 'hnd'",
+         "area area_door has an unknown cursor hnd, which names no cursor of the gameplay "
+         "window's cursors",
+         kQuiet, ""},
+        {"g.inventory[1].homescene = 'hall'",
+         "inventory gatekey has an unknown homescene hall, which names no scene", kQuiet, ""},
+        {"g.conversations.odo_intro.characterstoshow = { 'sexton' }",
+         "conversation odo_intro lists an unknown characterstoshow sexton, which names no "
+         "character of the gameplay window's characterinfo",
+         kFatal,
+         "Cannot find character 'sexton'. The gameplay window's \"characterinfo\" "
+         "(scripts/locations/common.lua) has no table of that name"},
+        // What stopped the check, or slipped past it.
+        {"table.insert(g.gatehouse.sounds, { sounds = { 'wind' } })",
+         "sound 2 of scene gatehouse's sounds has no name: nothing can name it", kQuiet, ""},
+        {"g.gatehouse.layers[1].x = 200",
+         "scene gatehouse has a backdrop, layer gatehouse_bg's image scenes/gatehouse/bg, of 800 x "
+         "600, drawn from (-200, 0) to (600, 600), short of the 800 x 600 screen",
+         kQuiet, ""},
+        // A picture's mask, and a frame no picture can have.
+        {"",
+         "area area_door's image areas/door has no mask: no picture areas/door (.png or .jpg) in "
+         "the assets folder",
+         kSaid,
+         "CreateCollisionMask failed: area 'area_door' has no mask picture 'areas/door', so it is "
+         "never hit and nothing held is used on it",
+         "areas/door.png"},
+        {"",
+         "image items/key_half1: its description items/key_half1.xml has w=\"400000000000\" in "
+         "its first frame, no whole number a picture's frame can have",
+         kQuiet, "", "items/key_half1.xml", "y=\"0\" w=\"40\"", "y=\"0\" w=\"400000000000\""},
+        // Counts that do not match.
+        {"",
+         "scripts/game.lua has kLocationCount = 4, but its kLocationScripts lists 3 locations: the "
+         "game plays the 3 listed",
+         kQuiet, "", "scripts/game.lua", "kLocationCount = 3", "kLocationCount = 4"},
+        {"",
+         "the playlist has no entry for the location's number: the gameplay window's playlist has "
+         "no location02, for its locationnumber 2",
+         kFatal,
+         "Cannot find playlist for current location! The window's \"playlist\" has no "
+         "\"location02\", the entry of its \"locationnumber\" 2",
+         kLocation.c_str(), "number = 1,", "number = 2,"},
     };
     for (const auto& mistake : mistakes)
     {
@@ -245,6 +341,15 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
                       code);
             EXPECT_EQ(code, mistake.load == kFatal ? kFatalErrorStatus : 0);
             EXPECT_EQ(LoggedLines(std::string("ERROR:") + mistake.said), 1u) << ReadFile(LogFile());
+            // A fatal line names the file to mend: its own, or the location's script.
+            const std::string log = ReadFile(LogFile());
+            const size_t fatal = log.find(std::string("ERROR:") + mistake.said);
+            if (mistake.load == kFatal && fatal != std::string::npos)
+            {
+                EXPECT_NE(log.substr(fatal, log.find('\n', fatal) - fatal).find(".lua"),
+                          std::string::npos)
+                    << log;
+            }
         }
         if (mistake.file)
             WriteFile(shared, kept);

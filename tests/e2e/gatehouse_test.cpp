@@ -661,7 +661,8 @@ TEST_F(GatehouseTest, AMissingAreaPictureIsLoggedAndTheLocationPlays)
     RunOk(game,
           "focus gained\nwait 60\n" + Walk("odo_intro", "item_key_2", 0) + "shot found\nclose\n",
           "start=scripts/dev/gatehouse.lua");
-    ExpectLogged("ERROR:CreateCollisionMask failed   FILE:gameplayarea");
+    ExpectLogged("ERROR:CreateCollisionMask failed: area 'area_keeper' has no mask picture "
+                 "'areas/keeper'");
     // The rest plays: the key's half was found and left its place in the hall.
     const Picture hall = ReadPicture(mRepository / "tests/e2e/golden/gatehouse_hall.png");
     EXPECT_NE(At(Shot("found"), 150, 300), At(hall, 150, 300));

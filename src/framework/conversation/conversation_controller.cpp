@@ -176,8 +176,12 @@ void ConversationController::LoadCharacter(const TString& name, const TLuaTable&
     std::unique_ptr<TLuaTable> table(characterTable.GetTable(name.c_str()));
     if (table == nullptr)
     {
-        ReportError(TString::Format("Cannot find character '%s'.", name.c_str()).c_str(), __FILE__,
-                    __LINE__, true);
+        ReportError(TString::Format("Cannot find character '%s'. The gameplay window's "
+                                    "\"characterinfo\" (scripts/locations/common.lua) has no "
+                                    "table of that name",
+                                    name.c_str())
+                        .c_str(),
+                    __FILE__, __LINE__, true);
         return;
     }
     std::unique_ptr<TLuaTable> info(characterTable.GetTable("info"));

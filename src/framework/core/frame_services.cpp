@@ -19,6 +19,7 @@ namespace
 {
 
 bool gFatalErrorReported = false;
+TString gContentFile;
 
 } // namespace
 
@@ -29,14 +30,27 @@ void ReportError(const char* message, const TString& file, int line, bool fatal)
     for (const char* c = path; *c != '\0'; ++c)
         if (*c == '\\' || *c == '/')
             name = c + 1;
-    const TString text = TString::Format("ERROR:%s   FILE:%s LINE:%d",
-                                         message != nullptr ? message : "", name, line);
+    TString said = message != nullptr ? message : "";
+    if (fatal && gContentFile.Length() > 0 &&
+        std::strstr(said.c_str(), gContentFile.c_str()) == nullptr)
+        said = said + " (in " + gContentFile + ")";
+    const TString text = TString::Format("ERROR:%s   FILE:%s LINE:%d", said.c_str(), name, line);
     Log("%s", text.c_str());
     if (!fatal)
         return;
     gFatalErrorReported = true;
     sys::PrintNotice(TString::Format("Murkwell ends on a fatal error: %s", text.c_str()).c_str());
     RequestQuit();
+}
+
+void SetContentFile(const TString& file)
+{
+    gContentFile = file;
+}
+
+const TString& GetContentFile()
+{
+    return gContentFile;
 }
 
 void ReportMissingPicture(const TString& owner, const TString& picture, const TString& file,

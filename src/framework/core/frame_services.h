@@ -16,6 +16,11 @@
 // then asks the window script to post the quit message; without a window script that is logged
 // instead. Never throws.
 void ReportError(const char* message, const TString& file, int line, bool fatal);
+// The content file whose tables the game is reading and building from (a location's script while
+// its window lives), below the assets folder: a fatal report names it after its message (unless
+// the message names it already), so the author knows which file to mend. Empty for none.
+void SetContentFile(const TString& file);
+const TString& GetContentFile();
 // A picture that content names and the game lacks (or cannot read): "Cannot find picture
 // '<picture>' of '<owner>'" through ReportError, not fatal. Callers say it once per owner.
 void ReportMissingPicture(const TString& owner, const TString& picture, const TString& file,

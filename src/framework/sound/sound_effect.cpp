@@ -40,7 +40,17 @@ SoundEffect::SoundEffect(const TLuaTable& table)
     std::unique_ptr<TLuaTable> sounds(table.GetTable("sounds"));
     if (sounds == nullptr)
     {
-        ReportError("ERROR: No sound files for SoundEffect", __FILE__, __LINE__, true);
+        // Named with its table's name, and the key a sound table never has that was likely meant.
+        std::unique_ptr<TLuaTable> single(table.GetTable("sound"));
+        const bool misnamed = single != nullptr || table.GetString("sound").Length() > 0;
+        ReportError(TString::Format("ERROR: No sound files for SoundEffect '%s': its table has no "
+                                    "\"sounds\", the list of its sound names%s",
+                                    mName.c_str(),
+                                    misnamed ? " (it has \"sound\", which a sound table never "
+                                               "reads)"
+                                             : "")
+                        .c_str(),
+                    __FILE__, __LINE__, true);
         return;
     }
     int32_t group = ReadInt(table, "groupid");

@@ -216,7 +216,10 @@ TEST_F(ConversationTest, FatalMessagesAskToQuitAndLeaveASafeController)
         Make("{ a = { charactertospeak = 'zed', characterstoshow = { 'zed', 'ann' }, "
              "        nextconversation = 'b' },"
              "  b = { charactertospeak = 'ann' } }");
-    EXPECT_EQ(CountInLog("ERROR:Cannot find character 'zed'.   FILE:"), 1);
+    EXPECT_EQ(CountInLog("ERROR:Cannot find character 'zed'. The gameplay window's "
+                         "\"characterinfo\" (scripts/locations/common.lua) has no table of that "
+                         "name   FILE:"),
+              1);
     EXPECT_EQ(Quits(), 3);
     EXPECT_TRUE(c.mLoaded);
     EXPECT_FALSE(c.HasCharacter("zed"));

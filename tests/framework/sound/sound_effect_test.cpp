@@ -45,7 +45,8 @@ TEST_F(EffectTest, GroupSuffixAndMissingSounds)
     EXPECT_EQ(Entry(4).mGroup, 1001);
 
     auto none = Effect("{ name = 'silent' }");
-    EXPECT_NE(Log().find("ERROR:ERROR: No sound files for SoundEffect   FILE:sound_effect.cpp"),
+    EXPECT_NE(Log().find("ERROR:ERROR: No sound files for SoundEffect 'silent': its table has no "
+                         "\"sounds\", the list of its sound names   FILE:sound_effect.cpp"),
               std::string::npos);
     none->Start();
     EXPECT_TRUE(none->mHandles.empty());

@@ -263,7 +263,15 @@ bool GameplayArea::CreateCollisionMask()
     {
         // A missing mask is said once, however often the textures are made again.
         if (mMaskTexture != nullptr || !mMissingMaskSaid)
-            ReportError("CreateCollisionMask failed", kSource, __LINE__, false);
+            ReportError(
+                TString::Format(mMaskTexture == nullptr
+                                    ? "CreateCollisionMask failed: area '%s' has no mask picture "
+                                      "'%s', so it is never hit and nothing held is used on it"
+                                    : "CreateCollisionMask failed: area '%s' cannot make its "
+                                      "mask of the picture '%s'",
+                                GetName().c_str(), (mImage + mImageMaskSuffix).c_str())
+                    .c_str(),
+                kSource, __LINE__, false);
         mMissingMaskSaid = mMissingMaskSaid || mMaskTexture == nullptr;
         return false;
     }

@@ -121,7 +121,13 @@ void Map::PostInit(TWindowStyle& style)
     TString travelName = here->GetString("travel", "");
     std::unique_ptr<TLuaTable> entry(travels->GetTable(travelName.c_str()));
     if (entry == nullptr)
-        return ReportError(travelName.c_str(), kSourceName, 90, true);
+        return ReportError(
+            TString::Format("ERROR: No travel '%s' for location %02d! The map's \"travel\" "
+                            "(scripts/map.lua) has no entry of the name its stop \"location%02d\" "
+                            "gives",
+                            travelName.c_str(), n, n)
+                .c_str(),
+            kSourceName, 90, true);
 
     // The large map scales about the location's centre.
     const TVec2 centre(ReadFloat(*here, "largecenterx"), ReadFloat(*here, "largecentery"));

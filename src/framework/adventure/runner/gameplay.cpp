@@ -97,6 +97,8 @@ Gameplay::Gameplay()
 
 Gameplay::~Gameplay()
 {
+    if (mLocationFile.Length() > 0 && GetContentFile() == mLocationFile)
+        SetContentFile(TString());
     // The fallback: a subclass's part of the record is only reached through OnClose.
     if (mSaveOnClose != 0)
         SaveOnClose();

@@ -543,6 +543,9 @@ protected:
     GameplayItem* mHintItem = nullptr;
     TString mWantedCursor;
     int32_t mLocationNumber = 0;
+    // The script that made this window, below the assets folder: the content file its fatal
+    // reports name while it lives.
+    TString mLocationFile;
     TDrawSpec mTransitionSpec;
     TM_Transform2D mTransitionTransform;
     CoverVertex mTransitionQuad[4];

@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -81,6 +82,25 @@ std::unique_ptr<TLuaTable> Global(const char* name)
     return std::make_unique<TLuaTable>(L);
 }
 
+// The script file whose code is making the window: the innermost running chunk read from a file
+// ("@assets/scripts/locations/mill.lua"), named below the assets folder. Empty when none is.
+TString CallingScriptFile()
+{
+    lua_State* L = GetWindowScriptState();
+    lua_Debug frame{};
+    for (int level = 0; L != nullptr && lua_getstack(L, level, &frame) != 0; ++level)
+    {
+        if (lua_getinfo(L, "S", &frame) == 0 || frame.source == nullptr || frame.source[0] != '@')
+            continue;
+        std::string path = frame.source + 1;
+        const size_t assets = path.rfind("assets/");
+        if (assets != std::string::npos)
+            path = path.substr(assets + 7);
+        return TString(path.c_str());
+    }
+    return TString();
+}
+
 } // namespace
 
 void Gameplay::PostInit(TWindowStyle& style)
@@ -95,6 +115,8 @@ void Gameplay::PostInit(TWindowStyle& style)
     mHud = static_cast<GameplayHud*>(hud);
 
     mLocationNumber = style.GetInt("locationnumber", 0);
+    mLocationFile = CallingScriptFile();
+    SetContentFile(mLocationFile);
 
     std::unique_ptr<TLuaTable> instructions = Global("gameplayinstructions");
     if (instructions == nullptr)
@@ -305,7 +327,11 @@ bool Gameplay::LoadScenes(TWindowStyle& style, const TLuaTable& instructions)
     std::unique_ptr<TLuaTable> locationPlaylist{playlist->GetTable(entry)};
     if (locationPlaylist == nullptr)
     {
-        Fatal("Cannot find playlist for current location!", __LINE__);
+        Fatal(TString::Format("Cannot find playlist for current location! The window's "
+                              "\"playlist\" has no \"%s\", the entry of its \"locationnumber\" %d",
+                              entry, mLocationNumber)
+                  .c_str(),
+              __LINE__);
         return false;
     }
     std::unique_ptr<TLuaTable> entityInfo = style.GetTableOnly("entityinfo");

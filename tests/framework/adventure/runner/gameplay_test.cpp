@@ -390,7 +390,9 @@ TEST_F(GameplayTest, EachMissingTableIsFatalAndStopsTheLoad)
          "Cannot find 'inventoryinfo' in Gameplay!"},
         {kInstructions, ", sceneinfo = 3", true, "Cannot find 'sceneinfo' table for Gameplay!"},
         {kInstructions, ", playlist = 'x'", true, "Cannot find 'playlist' table for Gameplay!"},
-        {kInstructions, ", locationnumber = 2", true, "Cannot find playlist for current location!"},
+        {kInstructions, ", locationnumber = 2", true,
+         "Cannot find playlist for current location! The window's \"playlist\" has no "
+         "\"location02\", the entry of its \"locationnumber\" 2"},
         {kInstructions, ", entityinfo = false", true,
          "Cannot find 'entityinfo' table for Gameplay!"},
         {"gameplayinstructions = { conversations = {} }", "", true,
