@@ -348,6 +348,11 @@ void TWindowManager::RouteMouse(const TPlatformEvent& event, TModalWindow* top)
 
 void TWindowManager::PushModal(TModalWindow* window)
 {
+    // A film draws over every window while it plays: a window pushed over it (the quit question
+    // asked during the title's film) would stand unseen, its hidden buttons answering presses, and
+    // the film's last frame would stay once it ended, since what waits for its end now waits for
+    // that window. The film ends first, as a key ends it.
+    StopMovieLocked();
     mHover = nullptr;
     if (!mCaptures.empty())
     {

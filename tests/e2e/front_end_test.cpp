@@ -107,6 +107,38 @@ TEST_F(FrontEndTest, StagesAreSkippedByClickAndKeyAndEscapeAsksBeforeTheGameEnds
     ExpectMatchesGolden(first[1], "front_question.png");
 }
 
+// Escape during the card's film, before its first frame shows, as it starts, half way and near its
+// end: the question comes over the picture as it comes over the menu (the film gone, none of it
+// left under the question) and its "No" goes on to the menu.
+TEST_F(FrontEndTest, EscapeDuringTheCardsFilmAsksOverItAndNoGoesOnToTheMenu)
+{
+    const Picture asked = ReadPicture(mRepository / "tests/e2e/golden/front_question.png");
+    ASSERT_EQ(asked.mWidth, 800u);
+    // The question's face, and a band below it where the film's caption stands.
+    const auto face = [](const Picture& shot) { return Crop(shot, 226, 205, 348, 187); };
+    for (const int waits : {0, 2, 40, 85})
+    {
+        const std::string moment = "after " + std::to_string(waits) + " frames";
+        EXPECT_EQ(RunClean(mRepository,
+                           "focus gained\nwait " + std::to_string(waits) +
+                               "\nkey 27\nwait 40\nshot question\nclick 400 362\nawait menu 800\n"
+                               "close\n",
+                           ""),
+                  (Traces{"start", "quitverify", "menu"}))
+            << moment;
+        const Picture question = Shot("question");
+        ASSERT_EQ(question.mWidth, 800u) << moment;
+        EXPECT_GE(Alike(face(question), face(asked)), 90.0) << moment << ": no question";
+        const Picture band = Crop(question, 0, 440, 800, 160);
+        int brightest = 0;
+        for (size_t i = 0; i < band.mPixels.size(); ++i)
+            if (i % 4 != 3)
+                brightest = std::max(brightest, int(band.mPixels[i]));
+        EXPECT_LT(brightest, 24) << moment << ": the film's picture stays under the question";
+        RemoveShots({"question"});
+    }
+}
+
 // Clicks at one point every 9 frames (150 ms, quicker than a double click) skip each stage as
 // single clicks do: the menu is up within 4.3 s (268 frames), where waiting shows it after 6.
 TEST_F(FrontEndTest, ClicksQuickerThanADoubleClickSkipTheStages)

@@ -43,6 +43,11 @@ struct Record
     bool mFullScreenFails = false;          // SetFullScreen answers false and changes nothing
     std::vector<std::string> mDisplayModes; // "<w>x<h> full|window" per SetDisplay
     bool mDisplayExists = false;
+    // Where the display draws the cursor, when a test puts it somewhere of its own (the pointer
+    // moved on since the messages that wait were made); else the last message's point.
+    bool mPointerPut = false;
+    int mPointerX = 0;
+    int mPointerY = 0;
     int mStatsToggles = 0;
     uint32_t mMsUntilNextFrame = 1; // what the window manager answers the idle loop
 };
@@ -122,6 +127,15 @@ public:
         return TNoDisplay::SetDisplay(window, width, height, full, hosted);
     }
     void ToggleStatsOverlay() override { ++Recorded().mStatsToggles; }
+    void GetDrawnMousePosition(int& x, int& y) const override
+    {
+        TNoDisplay::GetDrawnMousePosition(x, y);
+        if (Recorded().mPointerPut)
+        {
+            x = Recorded().mPointerX;
+            y = Recorded().mPointerY;
+        }
+    }
     void UpdateDesktopMode() override { Recorded().mCalls.push_back("UpdateDesktopMode"); }
     void CreateRenderer() override { Recorded().mCalls.push_back("CreateRenderer"); }
     void DestroyRenderer() override { Recorded().mCalls.push_back("DestroyRenderer"); }

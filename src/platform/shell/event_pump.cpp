@@ -216,11 +216,48 @@ void TranslateWideChar(uint32_t unit, TPlatformEvent* event)
     SetEvent(event, kEventWideChar, static_cast<int32_t>(unit));
 }
 
+bool IsButtonMessage(uint32_t message)
+{
+    switch (message)
+    {
+    case sys::WM_LBUTTONDOWN:
+    case sys::WM_LBUTTONUP:
+    case sys::WM_RBUTTONDOWN:
+    case sys::WM_RBUTTONUP:
+    case sys::WM_MBUTTONDOWN:
+    case sys::WM_MBUTTONUP:
+    case sys::WM_MOUSEWHEEL:
+    case sys::WM_XBUTTONDOWN:
+    case sys::WM_XBUTTONUP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where a button message was pressed: its own point, in the drawn cursor's pixels. The drawn
+// cursor is where the pointer is now, after every message the window system has handed over:
+// presses that reach one frame (a quick hand's press with the pointer's arrival, and the next
+// one) would all be judged at the last one's point.
+void MessagePoint(const TApplicationImpl& impl, const sys::Message& msg, int& x, int& y)
+{
+    x = sys::PointParamX(msg.lParam);
+    y = sys::PointParamY(msg.lParam);
+    float scale = 1.0f;
+    if (impl.GetViewportScale(scale) && scale != 0.0f)
+    {
+        x = static_cast<int>(static_cast<float>(x) / scale);
+        y = static_cast<int>(static_cast<float>(y) / scale);
+    }
+}
+
 void TranslateMessage(TApplicationImpl& impl, const sys::Message& msg, TPlatformEvent* event)
 {
     int x = 0;
     int y = 0;
     GetDisplay().GetDrawnMousePosition(x, y);
+    if (IsButtonMessage(msg.message))
+        MessagePoint(impl, msg, x, y);
     sys::WindowHandle main = impl.mMainWindow;
     switch (msg.message)
     {

@@ -18,6 +18,7 @@
 #include <deque>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace sys
 {
@@ -53,13 +54,15 @@ struct Step
         Host,
         HostGone,
         Display,
-        Await
+        Await,
+        Clicks
     };
     Kind mKind = Kind::Wait;
     int mA = 0;
     int mB = 0;
     std::string mText;
-    uint32_t mMods = 0; // keys: the modifiers held
+    std::vector<int> mPoints; // clicks: x and y of each point
+    uint32_t mMods = 0;       // keys: the modifiers held
     // The file line it came from, and whether it is that line's last step.
     int mLine = 0;
     bool mEndsLine = false;
@@ -198,6 +201,10 @@ void AddSteps(std::deque<Step>& steps, const InputAction& action, const std::str
     case Kind::Await:
         steps.push_back(MakeStep(Step::Kind::Await, a[0], 0, action.mText));
         break;
+    case Kind::Clicks:
+        steps.push_back(MakeStep(Step::Kind::Clicks));
+        steps.back().mPoints = action.mPoints;
+        break;
     }
 }
 
@@ -246,37 +253,57 @@ bool Load(ScriptState& state, const std::string& path)
     return true;
 }
 
+// The pointer to picture point (x, y), and its move pushed.
+bool MovePointer(ScriptState& state, int x, int y)
+{
+    // Scripts give points of the picture; the events carry the window's points that show them, as
+    // a real pointer's would, full screen on a larger screen included.
+    PictureToWindow(x, y);
+    state.mPointerX = x;
+    state.mPointerY = y;
+    // The event pump reads positions from the drawn cursor, which follows the desktop pointer.
+    int desktopX = x;
+    int desktopY = y;
+    ClientToScreen(GetMainWindow(), desktopX, desktopY);
+    SetCursorPosOverride(true, desktopX, desktopY);
+    state.mPointerHeld = true;
+    return PushMouseMotion(x, y);
+}
+
+// The left button pressed or let go where the pointer is: the script's last move, unless a real
+// pointer moved since. The press carries its point, which the game judges it at: a switch of the
+// window's shape since the move (Alt+Enter) keeps the pointer on its picture point, so the point
+// is read from the pointer, not from the window's shape at the move.
+bool PushButton(ScriptState& state, bool down)
+{
+    if (HasRealVideoDriver() || HasCursorPosOverride())
+    {
+        GetCursorPos(state.mPointerX, state.mPointerY);
+        ScreenToClient(GetMainWindow(), state.mPointerX, state.mPointerY);
+        PictureToWindow(state.mPointerX, state.mPointerY);
+    }
+    return PushMouseButton(1, down, state.mPointerX, state.mPointerY);
+}
+
 // Pushes one step's events; false when it pushed none.
 bool Perform(ScriptState& state, const Step& step)
 {
     switch (step.mKind)
     {
     case Step::Kind::Move:
-    {
-        // Scripts give points of the picture; the events carry the window's points that show
-        // them, as a real pointer's would, full screen on a larger screen included.
-        int x = step.mA;
-        int y = step.mB;
-        PictureToWindow(x, y);
-        state.mPointerX = x;
-        state.mPointerY = y;
-        // The event pump reads positions from the drawn cursor, which follows the desktop pointer.
-        int desktopX = x;
-        int desktopY = y;
-        ClientToScreen(GetMainWindow(), desktopX, desktopY);
-        SetCursorPosOverride(true, desktopX, desktopY);
-        state.mPointerHeld = true;
-        return PushMouseMotion(x, y);
-    }
+        return MovePointer(state, step.mA, step.mB);
     case Step::Kind::Button:
-        // Where the pointer is: the script's last move, unless a real pointer moved since.
-        if (HasRealVideoDriver() && !HasCursorPosOverride())
-        {
-            GetCursorPos(state.mPointerX, state.mPointerY);
-            ScreenToClient(GetMainWindow(), state.mPointerX, state.mPointerY);
-            PictureToWindow(state.mPointerX, state.mPointerY);
-        }
-        return PushMouseButton(1, step.mA != 0, state.mPointerX, state.mPointerY);
+        return PushButton(state, step.mA != 0);
+    case Step::Kind::Clicks:
+    {
+        // All in the queue before the frame loop's next tick, each press after the move that
+        // brought the pointer to it, as the X server hands a quick hand's flush over.
+        bool pushed = false;
+        for (size_t i = 0; i + 1 < step.mPoints.size(); i += 2)
+            pushed = MovePointer(state, step.mPoints[i], step.mPoints[i + 1]) &&
+                     PushButton(state, true) && PushButton(state, false);
+        return pushed;
+    }
     case Step::Kind::Key:
         return PushKeyEvent(step.mA, step.mB != 0, step.mMods);
     case Step::Kind::Text:
@@ -433,6 +460,24 @@ bool ParseInputLine(const std::string& line, InputAction& action, std::string& e
     }
     else if (word == "await")
         return ParseAwait(in, action, error);
+    else if (word == "clicks")
+    {
+        action.mKind = Kind::Clicks;
+        bool whole = true;
+        for (int value = 0; whole && in >> std::ws && !in.eof();)
+        {
+            whole = ReadInt(in, value);
+            action.mPoints.push_back(value);
+        }
+        if (!whole || action.mPoints.empty() || action.mPoints.size() % 2 != 0 ||
+            action.mPoints.size() > 2 * kMaxClicksPerLine)
+        {
+            error = "\"clicks\" takes 1 to " + std::to_string(kMaxClicksPerLine) +
+                    " points, each two whole numbers";
+            return false;
+        }
+        return true;
+    }
     else if (word == "display")
     {
         action.mKind = Kind::Display;

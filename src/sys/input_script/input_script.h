@@ -32,13 +32,20 @@ struct InputAction
         HostGone, // host gone: every window of the test host stops existing
         Display,  // display taken|back: another program takes the full-screen display (mArgs[0]
                   // 1) or gives it back (0)
-        Await     // await <text> [<polls>]: until a printed line holds the text (mText, polls in
+        Await,    // await <text> [<polls>]: until a printed line holds the text (mText, polls in
                   // mArgs[0]); a text with blanks is quoted
+        Clicks    // clicks <x> <y> [<x> <y>...]: a click at each point in turn, all pushed at one
+                  // poll so that they reach one frame, as a quick hand's do (mPoints)
     };
     Kind mKind = Kind::Wait;
     int mArgs[4] = {};
     std::string mText;
+    // The points of "clicks", x and y of each in turn.
+    std::vector<int> mPoints;
 };
+
+// The most points one "clicks" line takes.
+constexpr size_t kMaxClicksPerLine = 8;
 
 // Parses one line. Blank lines and lines starting with "#" give no action and no error (false with
 // an empty `error`); a bad line gives false and says why.

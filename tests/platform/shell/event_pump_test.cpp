@@ -5,6 +5,9 @@
 #include "platform/shell/event_pump.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace shelltest;
 
@@ -303,6 +306,34 @@ TEST_F(EventPumpTest, ButtonsAndTheWheelAtTheCursorWithModifiers)
     sys::PushMouseWheel(-2);
     event = Next();
     EXPECT_EQ(event.mParam, kButtonWheelToward);
+}
+
+// Messages that waited together (a quick hand's press with the pointer's arrival, and the next one)
+// reach the pump after the pointer moved on: each press and release is where it was made, a move
+// where the cursor is drawn.
+TEST_F(EventPumpTest, PressesThatWaitedTogetherAreEachAtTheirOwnPoint)
+{
+    Recorded().mPointerPut = true;
+    Recorded().mPointerX = 200;
+    Recorded().mPointerY = 100;
+    for (auto [x, y] : {std::pair{30, 40}, std::pair{200, 100}})
+    {
+        sys::PushMouseMotion(x, y);
+        sys::PushMouseButton(1, true, x, y);
+        sys::PushMouseButton(1, false, x, y);
+    }
+    sys::PushMouseButton(3, true, 30, 40);
+    sys::PushMouseWheel(1);
+    std::vector<std::string> seen;
+    for (const TPlatformEvent& event : DrainEvents())
+        seen.push_back(std::to_string(event.mType) + "@" + std::to_string(event.mX) + "," +
+                       std::to_string(event.mY));
+    const auto at = [](int32_t type, const char* point) { return std::to_string(type) + point; };
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        at(kEventMouseMove, "@200,100"), at(kEventLeftDown, "@30,40"),
+                        at(kEventLeftUp, "@30,40"), at(kEventMouseMove, "@200,100"),
+                        at(kEventLeftDown, "@200,100"), at(kEventLeftUp, "@200,100"),
+                        at(kEventButton, "@30,40"), at(kEventButton, "@30,40")}));
 }
 
 TEST_F(EventPumpTest, AnExtraButtonWithoutItsBitWritesNothing)

@@ -48,6 +48,9 @@ TEST(InputScriptLineTest, ActionsAndTheirArguments)
     EXPECT_EQ(action.mText + "/" + std::to_string(action.mArgs[0]), "map/3000");
     ASSERT_TRUE(sys::ParseInputLine("await  \"complete 0\" 9000", action, error));
     EXPECT_EQ(action.mText + "/" + std::to_string(action.mArgs[0]), "complete 0/9000");
+    ASSERT_TRUE(sys::ParseInputLine("clicks 1 2 0x10 -4", action, error));
+    EXPECT_EQ(action.mKind, Kind::Clicks);
+    EXPECT_EQ(action.mPoints, (std::vector<int>{1, 2, 16, -4}));
     // Blank lines and comments are no actions and no errors.
     for (const char* quiet : {"", "   ", "# click 1 2"})
     {
@@ -83,6 +86,11 @@ TEST(InputScriptLineTest, BadLinesSayWhy)
         {"await \"\" 5", "\"await\" takes a text and an optional count of polls"},
         {"await location 1 2", "\"await\" takes a text and an optional count of polls"},
         {"await map 0", "\"await\" takes a text and an optional count of polls"},
+        {"clicks", "\"clicks\" takes 1 to 8 points, each two whole numbers"},
+        {"clicks 1 2 3", "\"clicks\" takes 1 to 8 points, each two whole numbers"},
+        {"clicks 1 2 x 4", "\"clicks\" takes 1 to 8 points, each two whole numbers"},
+        {"clicks 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18",
+         "\"clicks\" takes 1 to 8 points, each two whole numbers"},
     };
     for (const auto& [line, expected] : cases)
     {
@@ -174,6 +182,28 @@ TEST_F(InputScriptTest, StepsComeOnePerEmptyPollWithATickBetween)
     const std::string closing = std::to_string(sys::WM_CLOSE) + ":0";
     EXPECT_EQ(rest, (std::vector<std::string>{keyDown, "-", keyUp, "-", charA, charB, "-", closing,
                                               "-", "-", "-", "-"}));
+}
+
+// A "clicks" line's moves, presses and releases come at one poll, nothing between them, as a quick
+// hand's reach the program in one flush: each press carries its own point, and the pointer is
+// where the last move put it.
+TEST_F(InputScriptTest, ClicksComeTogetherEachPressAtItsOwnPoint)
+{
+    testsupport::WriteFile(mScratch / "clicks.txt", "clicks 10 20 30 40\nkey 65\n");
+    ASSERT_TRUE(sys::SetInputScript((mScratch / "clicks.txt").string()));
+    std::vector<std::string> expected;
+    for (const char* at : {"@10,20", "@30,40"})
+        for (uint32_t message : {sys::WM_MOUSEMOVE, sys::WM_LBUTTONDOWN, sys::WM_LBUTTONUP})
+            expected.push_back(std::to_string(message) + ":0" + at);
+    expected.push_back("-");
+    expected.push_back(std::to_string(sys::WM_KEYDOWN) + ":65");
+    EXPECT_EQ(Poll(8), expected);
+    int x = 0;
+    int y = 0;
+    sys::GetCursorPos(x, y);
+    EXPECT_TRUE(sys::ScreenToClient(mWindow, x, y));
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
 }
 
 // Typed text reaches a Unicode window as its characters; a broken sequence (an overlong "/", a

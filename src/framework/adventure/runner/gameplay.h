@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -320,8 +321,13 @@ protected:
         GameplayInventory* incomplete = nullptr;
     };
     void EnterFirstScene();
-    // The pending click, to be judged where it was pressed (`point`, the window's own).
+    // The pending click, to be judged where it was pressed (`point`, the window's own); one that
+    // comes while a click is pending waits for the frame after that click's.
     void TakeClick(TPoint point);
+    // The frame has judged its click: the next press that waits becomes the pending click.
+    void NextClick();
+    // Neither the pending click nor those that wait are judged.
+    void DropClicks();
     // Where the frame's road looks: a pending press's own point, whatever the pointer did after
     // it, else the pointer's last.
     TPoint RoadPoint() const;
@@ -474,6 +480,10 @@ protected:
     uint8_t mClickPending = 0;
     // Where the pending click was pressed, on the screen.
     TPoint mClickPoint;
+    // Presses that came while a click was pending (several reach one frame when a quick hand's
+    // come together), in order: each is judged at its own point, as the click of a frame of its
+    // own, whatever the frame rate.
+    std::deque<TPoint> mLaterClicks;
     uint8_t mHintRequested = 0;
     uint8_t mHintRequestMode = 0;
     uint8_t mHudBusy = 0;

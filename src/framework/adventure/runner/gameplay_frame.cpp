@@ -35,6 +35,8 @@ namespace
 {
 
 const char kSource[] = "gameplay";
+// The presses that may wait behind the pending click.
+constexpr size_t kMostLaterClicks = 8;
 constexpr float kFadeSmoothing = -0.5f;
 // The messages the window manager posts when the application loses and regains activation.
 constexpr int32_t kMessageDeactivated = 1001;
@@ -105,7 +107,8 @@ bool Gameplay::OnMouseDown(TPoint point)
         TakeClick(point);
         break;
     case kWaiting:
-        mClickIgnored = true;
+        if (mActiveScene == nullptr || !mActiveScene->KeepPressForItsWait(point))
+            mClickIgnored = true;
         break;
     default:
         break;
@@ -116,8 +119,31 @@ bool Gameplay::OnMouseDown(TPoint point)
 void Gameplay::TakeClick(TPoint point)
 {
     ClientToScreen(point);
+    if (mClickPending != 0)
+    {
+        // More than a hand makes in a frame is a flood: it waits no longer than a few frames.
+        if (mLaterClicks.size() < kMostLaterClicks)
+            mLaterClicks.push_back(point);
+        return;
+    }
     mClickPending = 1;
     mClickPoint = point;
+}
+
+void Gameplay::NextClick()
+{
+    mClickPending = 0;
+    if (mLaterClicks.empty())
+        return;
+    mClickPending = 1;
+    mClickPoint = mLaterClicks.front();
+    mLaterClicks.pop_front();
+}
+
+void Gameplay::DropClicks()
+{
+    mClickPending = 0;
+    mLaterClicks.clear();
 }
 
 TPoint Gameplay::RoadPoint() const
@@ -291,7 +317,7 @@ void Gameplay::Update()
 
     if (!IsRunning() || mLocationComplete != 0)
     {
-        mClickPending = 0;
+        DropClicks();
         return;
     }
     const uint32_t elapsed = FrameStep();
@@ -354,7 +380,7 @@ void Gameplay::Update()
     if (!mSettling)
         AddPlayTime(elapsed);
     mModelPortals->StepCurrentModelPortal();
-    mClickPending = 0;
+    NextClick();
 }
 
 void Gameplay::Hover(GameplayInventory* object, FrameInput& input)

@@ -493,7 +493,7 @@ void Gameplay::SettleForClose()
     }
     const uint32_t step = clock != nullptr ? clock->GetStep() : 0;
     mSettling = true;
-    mClickPending = 0;
+    DropClicks();
     int steps = 0;
     while (mLocationComplete == 0 && !IsStorableMoment())
     {

@@ -139,6 +139,11 @@ bool GameplayScene::OnMouseDown(TPoint)
     return false;
 }
 
+bool GameplayScene::KeepPressForItsWait(TPoint)
+{
+    return false;
+}
+
 bool GameplayScene::OnMouseUp(TPoint)
 {
     return false;

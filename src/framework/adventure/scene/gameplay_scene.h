@@ -45,6 +45,9 @@ public:
     virtual void Draw(const TDrawSpec& spec);
     virtual void DrawEffects(const TDrawSpec& spec);
     virtual bool OnMouseDown(TPoint point);
+    // A press that comes while the location waits for what the scene started (its own animation
+    // holds play): true when the scene keeps it for the wait's end. None does by default.
+    virtual bool KeepPressForItsWait(TPoint point);
     virtual bool OnMouseUp(TPoint point);
     virtual void Pause(bool includeSounds);
     virtual void Resume(bool includeSounds);

@@ -383,14 +383,17 @@ TEST_F(PlayTest, MissesTheirAgesAndThePenalty)
     for (int i = 0; i < 3; ++i)
     {
         Click(*play, 100, 100);
-        Click(*play, 101, 100); // two presses in one frame count once
         RunFrames(40);
     }
     EXPECT_FALSE(play->IsInputLocked());
     EXPECT_EQ(play->GetMissClickCount(), 1u);
-    // Three within a second: input locked, a door click does nothing until the path ends.
-    Press(*play, 100, 100);
-    Press(*play, 100, 100);
+    // Three within a second, two of them pressed before one frame: each press counts, the second
+    // at the frame after. Input locked, a door click does nothing until the path ends.
+    Click(*play, 100, 100);
+    Click(*play, 101, 100);
+    Frame(16);
+    EXPECT_FALSE(play->IsInputLocked());
+    Frame(16);
     EXPECT_TRUE(play->IsInputLocked());
     EXPECT_EQ(play->GetMissClickCount(), 0u);
     Press(*play, 650, 200);

@@ -182,6 +182,8 @@ void ThreeLocksMinigame::LockTurnedThunk(void* object, TM_Transform*, uint32_t)
 
 void ThreeLocksMinigame::ShowSequence()
 {
+    // Presses made before the eyes show what to press are no answers to it.
+    mPressesWaiting.clear();
     mState = kAnimating;
     RunAnimationStatement(kStartAnimation);
     TransformManager* manager = TransformManager::Instance();
@@ -236,12 +238,23 @@ void ThreeLocksMinigame::OnLockTurned()
 {
     RunAnimationStatement(kEndAnimation);
     mState = kAwaitingClick;
+    mTurning = false;
     const std::vector<int32_t>& sequence = mSequences[mCurrentSequence];
     if (mCurrentStep < sequence.size())
     {
         // Sent back to the start: the sequence is shown again.
         if (mCurrentStep == 0)
+        {
             ShowSequence();
+            return;
+        }
+        // The next press that waited is taken as if it came now; the rest wait for its turn.
+        if (!mPressesWaiting.empty())
+        {
+            const TPoint next = mPressesWaiting.front();
+            mPressesWaiting.pop_front();
+            OnMouseDown(next);
+        }
         return;
     }
     ++mCurrentSequence;
@@ -291,8 +304,20 @@ int32_t ThreeLocksMinigame::FindLockAt(const TPoint& point) const
     return -1;
 }
 
+bool ThreeLocksMinigame::KeepPressForItsWait(TPoint point)
+{
+    if (!mTurning || mState != kAnimating || FindLockAt(point) < 0)
+        return false;
+    // More than a hand makes while a lock turns is a flood.
+    if (mPressesWaiting.size() < kMostPressesWaiting)
+        mPressesWaiting.push_back(point);
+    return true;
+}
+
 bool ThreeLocksMinigame::OnMouseDown(TPoint point)
 {
+    if (KeepPressForItsWait(point))
+        return true;
     if (mState != kAwaitingClick || mCurrentSequence >= mSequences.size())
         return false;
     const int32_t lock = FindLockAt(point);
@@ -324,6 +349,7 @@ bool ThreeLocksMinigame::OnMouseDown(TPoint point)
     }
     if (mState == kAnimating)
     {
+        mTurning = true;
         ArmSoundEffect(mRotateSound.get());
         RunAnimationStatement(kStartAnimation);
     }
@@ -376,6 +402,8 @@ void ThreeLocksMinigame::LoadOwnState(const uint8_t* data)
     const int8_t progress = static_cast<int8_t>(data[0]);
     mCurrentSequence = 0;
     mCurrentStep = 0;
+    mTurning = false;
+    mPressesWaiting.clear();
     if (progress < 0)
         mState = kSolved;
     else

@@ -177,8 +177,8 @@ TEST_F(ThreeLocksMinigameTest, RightClicksTurnTheLocksAndAWrongOneTurnsThemBack)
     EXPECT_EQ(locks->GetState(), ThreeLocksMinigame::kAnimating);
     EXPECT_EQ(locks->GetRotateSound()->mPending, 0);
     EXPECT_EQ(Animations(), 1);
-    // During the turn the press is not used.
-    EXPECT_FALSE(locks->OnMouseDown(Lock(2)));
+    // During the turn a press off the locks is not used (one on a lock waits for its end).
+    EXPECT_FALSE(locks->OnMouseDown(TPoint{100, 500}));
     Settle(*locks);
     EXPECT_FLOAT_EQ(Turn(*locks, 0), 0.25f);
     EXPECT_EQ(Animations(), 0);
@@ -209,6 +209,36 @@ TEST_F(ThreeLocksMinigameTest, RightClicksTurnTheLocksAndAWrongOneTurnsThemBack)
     std::vector<uint8_t> saved;
     locks->SaveState(saved);
     EXPECT_EQ(saved[0], 0x80);
+}
+
+// Presses on the locks while the lock pressed before turns (a quick hand's, which reach one frame)
+// are taken in order as each turn ends: the sequence entered so is solved. A wrong one among them
+// turns the locks back and shows the sequence again, and the presses after it are no answers to
+// that showing.
+TEST_F(ThreeLocksMinigameTest, PressesWhileALockTurnsAreTakenInOrderAsTheTurnsEnd)
+{
+    auto locks = Make(Script("{ { 0, 2, 1 } }"));
+    Start(*locks);
+    Settle(*locks);
+    for (int lock : {0, 2, 1})
+        EXPECT_TRUE(locks->OnMouseDown(Lock(lock))) << lock;
+    EXPECT_EQ(locks->GetCurrentStep(), 1u);
+    Settle(*locks);
+    EXPECT_EQ(locks->GetState(), ThreeLocksMinigame::kSolved);
+    EXPECT_EQ(Activations(), 1);
+    EXPECT_EQ(Animations(), 0);
+
+    auto again = Make(Script("{ { 0, 2, 1 } }"));
+    Start(*again);
+    Settle(*again);
+    for (int lock : {0, 1, 2})
+        EXPECT_TRUE(again->OnMouseDown(Lock(lock))) << lock;
+    Settle(*again);
+    EXPECT_EQ(again->GetState(), ThreeLocksMinigame::kAwaitingClick);
+    EXPECT_EQ(again->GetCurrentStep(), 0u);
+    for (size_t lock = 0; lock < 3; ++lock)
+        EXPECT_NEAR(Turn(*again, lock), 0.0f, 1e-6f) << lock;
+    EXPECT_EQ(Animations(), 0);
 }
 
 // A turn is quicker than a double click: the second press of one on the lock just turned turns
