@@ -36,7 +36,9 @@ assets: deps $(TOOLS_DIR)/build.ninja
 	    --movieenc $(TOOLS_DIR)/tools/movieenc --jobs $(JOBS)
 
 # The optimised build with its tests and benchmarks: warnings that only -O2 raises, and faults that
-# only optimised code shows (the tests run again there).
+# only optimised code shows (the tests run again there). Each long run runs in one tree, the one
+# where it finds most: label "optimised" only here, label "sanitizers" only in `make test`; every
+# other test in both.
 $(REL_TESTS_DIR)/build.ninja: | deps
 	cmake -S . -B $(REL_TESTS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKWELL_BENCH=ON \
 	    -DMURKWELL_WERROR=ON
@@ -63,7 +65,7 @@ release-tests-build: deps assets $(REL_TESTS_DIR)/build.ninja
 
 release-tests: release-tests-build
 	cd $(REL_TESTS_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-	    ctest --output-on-failure -j $(JOBS)
+	    ctest --output-on-failure -j $(JOBS) -LE sanitizers
 
 ci: test release-tests
 
