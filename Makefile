@@ -12,7 +12,7 @@ TSAN_DIR := build/tsan
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: test run bench deps build release-tests ci fuzz clean assets close-sweep version-sweep tsan
+.PHONY: test test-build run bench deps build release-tests release-tests-build ci fuzz clean assets close-sweep version-sweep tsan
 
 deps:
 	@tools/install-deps
@@ -36,7 +36,9 @@ assets: deps $(TOOLS_DIR)/build.ninja
 	    --movieenc $(TOOLS_DIR)/tools/movieenc --jobs $(JOBS)
 
 # The optimised build with its tests and benchmarks: warnings that only -O2 raises, and faults that
-# only optimised code shows (the tests run again there).
+# only optimised code shows (the tests run again there). Each long run runs in one tree, the one
+# where it finds most: label "optimised" only here, label "sanitizers" only in `make test`; every
+# other test in both.
 $(REL_TESTS_DIR)/build.ninja: | deps
 	cmake -S . -B $(REL_TESTS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKWELL_BENCH=ON \
 	    -DMURKWELL_WERROR=ON
@@ -49,15 +51,21 @@ $(FUZZ_DIR)/build.ninja: | deps
 	@tools/install-deps clang
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-test: deps assets $(ASAN_DIR)/build.ninja
+# `make test` builds and runs; CI builds first on its own (test-build), so that each phase's time
+# is its own.
+test-build: deps assets $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
+
+test: test-build
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS) -LE optimised
 
-release-tests: deps assets $(REL_TESTS_DIR)/build.ninja
+release-tests-build: deps assets $(REL_TESTS_DIR)/build.ninja
 	cmake --build $(REL_TESTS_DIR) -j $(JOBS)
+
+release-tests: release-tests-build
 	cd $(REL_TESTS_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-	    ctest --output-on-failure -j $(JOBS)
+	    ctest --output-on-failure -j $(JOBS) -LE sanitizers
 
 ci: test release-tests
 

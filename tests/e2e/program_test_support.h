@@ -60,11 +60,11 @@ inline uint32_t LoadTimeMs()
     return static_cast<uint32_t>(clock);
 }
 
-// The share of a long sample (the close sweep's, the click sweep's, the games in one run) that a
-// run takes: the samples were sized for eight processors, and a machine with fewer takes a
-// proportional share of their frames, points or games (a quarter on two), so that `make ci` keeps
-// its time there. The processors are those the tests may run on (`taskset` and CI limit them), or
-// MURKWELL_SAMPLE_CORES when set; from eight up the whole sample.
+// The share of a long sample (the close sweep's, the click sweep's, the version sweep's, the games
+// in one run) that a run takes: the samples were sized for eight processors, and a machine with
+// fewer takes a proportional share of their frames, points, versions or games (a quarter on two),
+// so that `make ci` keeps its time there. The processors are those the tests may run on (`taskset`
+// and CI limit them), or MURKWELL_SAMPLE_CORES when set; from eight up the whole sample.
 inline double SampleShare()
 {
     long cores = 0;

@@ -7,11 +7,12 @@
 // it once; no wait is let go.
 //
 // MURKWELL_VERSION_SWEEP=full (`make version-sweep`) takes every version; without it, a sample
-// whose size follows the machine's cores (three runs for every four, the first and the last
-// versions among them).
+// whose size follows the processors the tests may run on (three runs for every four, the first
+// and the last versions among them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -230,11 +231,12 @@ std::string Sweep()
 }
 
 // The versions the sweep starts from: every one in the full sweep; otherwise three for every four
-// cores, spread evenly over the play-through (the first and the last among them): some 3
-// CPU-minutes on eight cores with the play-through itself.
+// of the processors the tests may run on (as the other long samples count them, so that `taskset`
+// counts), at least two, spread evenly over the play-through (the first and the last among them):
+// some 3 CPU-minutes on eight with the play-through itself.
 std::vector<SavedVersion> SweptVersions(const std::vector<SavedVersion>& all)
 {
-    const size_t count = std::max(2u, std::thread::hardware_concurrency() * 3 / 4);
+    const size_t count = std::max<size_t>(2, std::lround(6 * SampleShare()));
     if (Sweep() == "full" || all.size() <= count)
         return all;
     std::vector<SavedVersion> chosen;
