@@ -36,12 +36,13 @@ assets: deps $(TOOLS_DIR)/build.ninja
 	    --movieenc $(TOOLS_DIR)/tools/movieenc --jobs $(JOBS)
 
 # The optimised build with its tests and benchmarks: warnings that only -O2 raises, and faults that
-# only optimised code shows (the tests run again there). Each long run runs in one tree, the one
-# where it finds most: label "optimised" only here, label "sanitizers" only in `make test`; every
-# other test in both.
+# only optimised code shows (the end-to-end runs and the lower layers' unit tests run again there;
+# the unit tests of the toolkit and above run only under the sanitizers). Each long run runs in one
+# tree, the one where it finds most: label "optimised" only here, label "sanitizers" only in `make
+# test`; every other test in both.
 $(REL_TESTS_DIR)/build.ninja: | deps
 	cmake -S . -B $(REL_TESTS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKWELL_BENCH=ON \
-	    -DMURKWELL_WERROR=ON
+	    -DMURKWELL_WERROR=ON -DMURKWELL_UPPER_UNIT_TESTS=OFF
 
 $(TSAN_DIR)/build.ninja: | deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMURKWELL_TSAN=ON \
