@@ -1201,8 +1201,8 @@ TEST_F(LocationTest, ALocationWithoutInstructionsIsFatalAndTheGameEnds)
     WriteFile(location, std::regex_replace(ReadFile(location), std::regex("gameplayinstructions ="),
                                            "local unused ="));
     RunFatal(game, "focus gained\nwait 60\n", "start=scripts/dev/location.lua");
-    EXPECT_NE(ReadFile(LogFile()).find(
-                  "ERROR:Cannot find gameplayinstructions global table!   FILE:gameplay LINE:"),
+    EXPECT_NE(ReadFile(LogFile()).find("ERROR:Cannot find gameplayinstructions global table! (in "
+                                       "scripts/dev/location.lua)   FILE:gameplay LINE:"),
               std::string::npos)
         << ReadFile(LogFile());
 }

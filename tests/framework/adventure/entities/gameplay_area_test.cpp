@@ -438,9 +438,10 @@ TEST_F(AreaTest, HitsOnTheMaskAndDropsOfObjects)
     // A mask file that is missing: reported, and the loading goes on.
     auto lost = Area("{ image = 'areas/none', events = {} }", kTimes);
     lost->Show(true, nullptr);
-    EXPECT_EQ(Errors("CreateCollisionMask failed: area '' has no mask picture 'areas/none', so it "
-                     "is never hit and nothing held is used on it   FILE:gameplayarea"),
-              1);
+    EXPECT_EQ(
+        Errors("CreateCollisionMask failed: area '' has no mask picture 'areas/none_mask', so "
+               "it is never hit and nothing held is used on it   FILE:gameplayarea"),
+        1);
     EXPECT_TRUE(lost->FinishTextures());
 }
 

@@ -214,7 +214,9 @@ TEST_F(MapTest, AMissingTableIsFatalAndNamedInTheLog)
         {"t.locations.location01 = nil",
          "ERROR:ERROR: No location data for location 01! The map's \"locations\" "
          "(scripts/map.lua) have no \"location01\", the stop of the player's location byte 0"},
-        {"t.locations.location01.travel = 'cart'", "ERROR:cart   FILE:map"},
+        {"t.locations.location01.travel = 'cart'",
+         "ERROR:ERROR: No travel 'cart' for location 01! The map's \"travel\" (scripts/map.lua) "
+         "has no entry of the name its stop \"location01\" gives   FILE:map"},
         {"t.travel.boat.travel = nil",
          "ERROR:Cannot find table 'travel' for MapTravel!   FILE:maptravel"},
     };
