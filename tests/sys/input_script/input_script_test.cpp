@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -127,6 +128,16 @@ protected:
         sys::SetManualClock(false);
     }
 
+    // Where the desktop pointer stands, in the window's own points, as the drawn cursor reads it.
+    std::pair<int, int> PointerInWindow() const
+    {
+        int x = 0;
+        int y = 0;
+        sys::GetCursorPos(x, y);
+        EXPECT_TRUE(sys::ScreenToClient(mWindow, x, y));
+        return {x, y};
+    }
+
     // What each of `polls` polls gave: "-" for nothing, else the message and its words.
     std::vector<std::string> Poll(int polls)
     {
@@ -167,12 +178,7 @@ TEST_F(InputScriptTest, StepsComeOnePerEmptyPollWithATickBetween)
     const std::string up = std::to_string(sys::WM_LBUTTONUP) + ":0@10,20";
     EXPECT_EQ(Poll(8), (std::vector<std::string>{"-", "-", move, "-", down, "-", up, "-"}));
     // Injected moves are where the desktop pointer is, as the drawn cursor reads it.
-    int x = 0;
-    int y = 0;
-    sys::GetCursorPos(x, y);
-    EXPECT_TRUE(sys::ScreenToClient(mWindow, x, y));
-    EXPECT_EQ(x, 10);
-    EXPECT_EQ(y, 20);
+    EXPECT_EQ(PointerInWindow(), std::make_pair(10, 20));
 
     std::vector<std::string> rest = Poll(12);
     const std::string keyDown = std::to_string(sys::WM_KEYDOWN) + ":65";
@@ -198,12 +204,7 @@ TEST_F(InputScriptTest, ClicksComeTogetherEachPressAtItsOwnPoint)
     expected.push_back("-");
     expected.push_back(std::to_string(sys::WM_KEYDOWN) + ":65");
     EXPECT_EQ(Poll(8), expected);
-    int x = 0;
-    int y = 0;
-    sys::GetCursorPos(x, y);
-    EXPECT_TRUE(sys::ScreenToClient(mWindow, x, y));
-    EXPECT_EQ(x, 30);
-    EXPECT_EQ(y, 40);
+    EXPECT_EQ(PointerInWindow(), std::make_pair(30, 40));
 }
 
 // Typed text reaches a Unicode window as its characters; a broken sequence (an overlong "/", a
