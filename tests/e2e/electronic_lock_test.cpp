@@ -142,8 +142,8 @@ TEST_F(ElectronicLockTest, ALockScriptThatDoesNotRunEndsTheGameWithItsLine)
     const fs::path lock = game / "assets/scripts/minigames/electroniclock.lua";
     WriteFile(lock, ReadFile(lock) + "\nelectroniclock = {\n");
     RunFatal(game, "focus gained\nwait 60\nclose\n", "start=scripts/dev/gatehouse.lua");
-    ExpectInLog(
-        "ERROR:ERROR: Failed running electroniclock in MKWGameplay!   FILE:mkwgameplay LINE:");
+    ExpectInLog("ERROR:ERROR: Failed running electroniclock in MKWGameplay! (in "
+                "scripts/locations/gatehouse.lua)   FILE:mkwgameplay LINE:");
 }
 
 } // namespace

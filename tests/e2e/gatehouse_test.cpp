@@ -649,8 +649,8 @@ TEST_F(GatehouseTest, AnItemWithoutItsPartsIsFatal)
                                            std::regex("inventoryparts = \\{ part or 1 \\},"), ""));
     RunFatal(game, "focus gained\nwait 60\nclose\n", "start=scripts/dev/gatehouse.lua");
     ExpectLogged(
-        "ERROR:Item 'item_key_1' has no \"inventoryparts\" table, which every item needs   "
-        "FILE:gameplayitem LINE:40");
+        "ERROR:Item 'item_key_1' has no \"inventoryparts\" table, which every item needs (in "
+        "scripts/locations/gatehouse.lua)   FILE:gameplayitem LINE:40");
 }
 
 TEST_F(GatehouseTest, AMissingAreaPictureIsLoggedAndTheLocationPlays)

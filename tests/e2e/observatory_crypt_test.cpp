@@ -530,8 +530,9 @@ TEST_F(ObservatoryCryptTest, APuzzleScriptThatDoesNotRunEndsTheGameWithItsLine)
         int location;
         const char* script;
         const char* line;
-    } cases[] = {{1, "searchingtheheavens.lua", "searchingtheheavens"},
-                 {2, "ritualpuzzle.lua", "ritualpuzzle"}};
+        const char* locationScript;
+    } cases[] = {{1, "searchingtheheavens.lua", "searchingtheheavens", "observatory"},
+                 {2, "ritualpuzzle.lua", "ritualpuzzle", "crypt"}};
     for (const auto& item : cases)
     {
         const fs::path game = GameAt(item.location, item.script);
@@ -541,7 +542,8 @@ TEST_F(ObservatoryCryptTest, APuzzleScriptThatDoesNotRunEndsTheGameWithItsLine)
                  "focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) + "wait 200\nclose\n",
                  "start=scripts/mainmenu.lua");
         ExpectInLog(std::string("ERROR:ERROR: Failed running ") + item.line +
-                    " in MKWGameplay!   FILE:mkwgameplay LINE:");
+                    " in MKWGameplay! (in scripts/locations/" + item.locationScript +
+                    ".lua)   FILE:mkwgameplay LINE:");
     }
 }
 } // namespace
