@@ -78,9 +78,17 @@ PlayerData::PlayerData()
     {
         Log("ERROR: PlayerData made before the window script: its script functions are missing");
     }
-    // A profile is made with a new game's record in the save that makes it.
+    // A profile is made with a new game's record in the save that makes it. A record known as a
+    // player's stays known as that player's under its new name: one unchanged here is no change
+    // to put over what another copy, playing the renamed player, saved of it.
     if (Settings* settings = Settings::Instance())
-        settings->SetNewUserStart(this, [this] { StageNewGame(); });
+        settings->SetProfileHooks(this,
+                                  {[this] { StageNewGame(); },
+                                   [this](const TString& from, const TString& to)
+                                   {
+                                       if (std::strcmp(mKnownProfile.c_str(), from.c_str()) == 0)
+                                           mKnownProfile = to;
+                                   }});
     LoadProfile();
 }
 
@@ -92,7 +100,7 @@ PlayerData::~PlayerData()
         for (const char* name : kScriptFunctions)
             LuaUnbindMemberIfBound(L, name, this);
     if (Settings* settings = Settings::Instance())
-        settings->ClearNewUserStart(this);
+        settings->ClearProfileHooks(this);
 }
 
 int PlayerData::CurrentProfile() const

@@ -160,6 +160,8 @@ void Settings::FollowRenames()
     // lists a player just made.
     for (const TPrefs::TRename& rename : mPrefs->TakeRenames())
     {
+        if (mProfileHooks.mRenamed)
+            mProfileHooks.mRenamed(rename.mFrom, rename.mTo);
         if (rename.mUser != CurrentUser() || !mHiscores)
             continue;
         mHiscores->SetParameter(1, GetUserName(rename.mUser));
@@ -372,25 +374,25 @@ void Settings::CreateNewUser(const TString& name)
     mPrefs->SetString("name", named ? name : TString(), count, false);
     mPrefs->SetInt("gamemode", 1, count, false);
     mPrefs->SetInt(kCurrentUserKey, count, -1, false);
-    if (mNewUserStart)
-        mNewUserStart();
+    if (mProfileHooks.mNewUserStart)
+        mProfileHooks.mNewUserStart();
     SetCurrentUser(count);
     if (named && mHiscores)
         mHiscores->AddScore(0, true, "");
 }
 
-void Settings::SetNewUserStart(const void* owner, std::function<void()> start)
+void Settings::SetProfileHooks(const void* owner, TProfileHooks hooks)
 {
-    mNewUserStartOwner = owner;
-    mNewUserStart = std::move(start);
+    mProfileHooksOwner = owner;
+    mProfileHooks = std::move(hooks);
 }
 
-void Settings::ClearNewUserStart(const void* owner)
+void Settings::ClearProfileHooks(const void* owner)
 {
-    if (mNewUserStartOwner != owner)
+    if (mProfileHooksOwner != owner)
         return;
-    mNewUserStartOwner = nullptr;
-    mNewUserStart = nullptr;
+    mProfileHooksOwner = nullptr;
+    mProfileHooks = {};
 }
 
 void Settings::SetCurrentUser(int32_t index)

@@ -61,11 +61,19 @@ public:
     // The profile is made, with what the new-profile start stages into it, and made current in
     // one save: no version of the file holds it half made.
     void CreateNewUser(const TString& name);
-    // Stages what a profile just made begins with (the game's record of a new game) into the
-    // current profile, without saving; CreateNewUser runs it before its save. The owner of that
-    // record sets it, and clears it with its own pointer as it goes.
-    void SetNewUserStart(const void* owner, std::function<void()> start);
-    void ClearNewUserStart(const void* owner);
+    // What the owner of the player's record is told of profiles, set by it and cleared with its
+    // own pointer as it goes.
+    struct TProfileHooks
+    {
+        // Stages what a profile just made begins with (the game's record of a new game) into the
+        // current profile, without saving; CreateNewUser runs it before its save.
+        std::function<void()> mNewUserStart;
+        // One of this copy's players renamed by a save that took in another copy's player of its
+        // name (its name before, its name now), at the poll after that save.
+        std::function<void(const TString& from, const TString& to)> mRenamed;
+    };
+    void SetProfileHooks(const void* owner, TProfileHooks hooks);
+    void ClearProfileHooks(const void* owner);
     // An index at or beyond the profile count (a negative one too) changes nothing.
     void SetCurrentUser(int32_t index);
     void DeleteUser(int32_t index);
@@ -177,8 +185,8 @@ private:
         int32_t mScore = 0;
     };
     std::vector<THeldScore> mHeldScores;
-    const void* mNewUserStartOwner = nullptr;
-    std::function<void()> mNewUserStart;
+    const void* mProfileHooksOwner = nullptr;
+    TProfileHooks mProfileHooks;
     sys::CursorHandle mSavedCursor = 0;
     sys::CursorHandle mArrowCursor = 0;
 };

@@ -239,6 +239,34 @@ TEST_F(PlayerDataTest, NewGameZeroesSavesAndForgetsTheLocationInProgress)
     EXPECT_EQ(Stored("gamedata", -1), Absent());
 }
 
+// Two copies make "ANN" at once: this one's save meets the other's player and renames its own
+// "ANN 2". The other copy then plays "ANN 2"; this one saves (taking that record in) and ends with
+// the record it made the player with, unchanged: the other's progress stays.
+TEST_F(PlayerDataTest, ARenamedPlayerPlayedByAnotherCopyKeepsThatCopysRecord)
+{
+    Start();
+    TPrefs other(true);
+    other.SetProfileKeys("name", "curuser");
+    other.SetString("name", "ANN", 0, false);
+    other.SetInt("curuser", 0, -1, true);
+    Run("CreateNewUser('ANN')");
+    mSettings->WaitForSaves();
+    ASSERT_EQ(Str("GetCurrentUserName()"), "ANN 2");
+    ASSERT_TRUE(other.Save());
+    const auto slotOf = [](const TPrefs& prefs)
+    { return std::string(prefs.GetString("name", "", 1).c_str()) == "ANN 2" ? 1 : 0; };
+    const int renamed = slotOf(other);
+    const Bytes played = {0x10, 0x27, 0, 0, 1, 0, 0, 0, 1, PlayerData::kOnMap, 0, 0};
+    other.SetInt("curuser", renamed, -1, false);
+    other.SetData("playerdata", played.data(), PlayerData::kRecordSize, renamed, true);
+    mSettings->SavePreferences();
+    mSettings->WaitForSaves();
+    Run("SaveProfile()");
+    mSettings->WaitForSaves();
+    ClearPathMap();
+    EXPECT_EQ(Stored("playerdata", slotOf(TPrefs(false))), played);
+}
+
 TEST_F(PlayerDataTest, TheCharacterDialogSettingLivesInTheSharedSlotAndIsWrittenAtOnce)
 {
     Start();

@@ -622,8 +622,13 @@ TEST_F(SavedStateTest, AScriptsMoveOfTheLocationByteIsPutBackAndOnlyTheCompletio
             const int before = CountInLog(said);
             if (row.mAtTop)
                 Run(row.mMove);
-            SavedGameplay* play = OpenSettled({0x70});
+            SavedGameplay* play = Open();
             ASSERT_NE(play, nullptr);
+            play->mExtra = {0x70};
+            Frame(16);
+            EXPECT_EQ(mPlayer->GetLocation(), 1) << "the location played, from its first frame";
+            Settle(*play);
+            Frame(16);
             if (!row.mAtTop)
                 Run(row.mMove);
             play->mExtra = {0x71};
