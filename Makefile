@@ -11,6 +11,10 @@ REL_TESTS_DIR := build/release-tests
 TSAN_DIR := build/tsan
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
+# A test that has not ended in this long hangs (the longest, the play-through under the sanitizers
+# on two loaded cores, takes about a quarter of it): ended and named, its output shown, so a hang
+# costs the suite its bound, not the whole of CI's time.
+TEST_HANG_S ?= 2400
 
 .PHONY: test test-build run bench deps build release-tests release-tests-build ci fuzz clean assets close-sweep version-sweep tsan
 
@@ -59,14 +63,14 @@ test-build: deps assets $(ASAN_DIR)/build.ninja
 
 test: test-build
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS) -LE optimised
+	    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS) --timeout $(TEST_HANG_S) -LE optimised
 
 release-tests-build: deps assets $(REL_TESTS_DIR)/build.ninja
 	cmake --build $(REL_TESTS_DIR) -j $(JOBS)
 
 release-tests: release-tests-build
 	cd $(REL_TESTS_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-	    ctest --output-on-failure -j $(JOBS) -LE sanitizers
+	    ctest --output-on-failure -j $(JOBS) --timeout $(TEST_HANG_S) -LE sanitizers
 
 ci: test release-tests
 
