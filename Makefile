@@ -43,10 +43,12 @@ assets: deps $(TOOLS_DIR)/build.ninja
 # only optimised code shows (the end-to-end runs and the lower layers' unit tests run again there;
 # the unit tests of the toolkit and above run only under the sanitizers). Each long run runs in one
 # tree, the one where it finds most: label "optimised" only here, label "sanitizers" only in `make
-# test`; every other test in both.
+# test`; every other test in both. Its debug information is the line tables (-g1): a crash's stack
+# still names each file and line, at a fraction of the compile.
 $(REL_TESTS_DIR)/build.ninja: | deps
 	cmake -S . -B $(REL_TESTS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKWELL_BENCH=ON \
-	    -DMURKWELL_WERROR=ON -DMURKWELL_UPPER_UNIT_TESTS=OFF
+	    -DMURKWELL_WERROR=ON -DMURKWELL_UPPER_UNIT_TESTS=OFF \
+	    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
 $(TSAN_DIR)/build.ninja: | deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMURKWELL_TSAN=ON \
