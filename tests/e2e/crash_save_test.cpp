@@ -47,9 +47,13 @@ protected:
         if (pid <= 0)
             return {};
         int code = 0;
-        while (!HasShot("calm") && !sys::WaitProcess(pid, 0, code))
+        // A run that neither ends nor takes the shot (its frames held) fails the test, in the
+        // bound of a run, rather than holding it for ever.
+        const uint32_t start = LoadTimeMs();
+        while (!HasShot("calm") && !sys::WaitProcess(pid, 0, code) &&
+               LoadTimeMs() - start < mEndLimitMs)
             sys::SleepMs(20);
-        EXPECT_TRUE(HasShot("calm")) << "the run ended before its last step";
+        EXPECT_TRUE(HasShot("calm")) << "the run ended or held before its last step";
         sys::SignalProcess(pid, true);
         WaitForEnd(pid);
         ExpectNoLetGo();

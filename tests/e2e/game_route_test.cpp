@@ -185,9 +185,11 @@ TEST_F(GameRouteTest, AGameKilledOnTheMenuAfterTheCreditsShowsThemAgainAtPlay)
     mOutputFile.clear();
     ASSERT_GT(pid, 0);
     int code = 0;
-    while (!HasShot("menu") && !sys::WaitProcess(pid, 0, code))
+    const uint32_t start = LoadTimeMs();
+    while (!HasShot("menu") && !sys::WaitProcess(pid, 0, code) &&
+           LoadTimeMs() - start < mEndLimitMs)
         sys::SleepMs(20);
-    ASSERT_TRUE(HasShot("menu")) << "the run ended before the menu came back";
+    ASSERT_TRUE(HasShot("menu")) << "the run ended or held before the menu came back";
     sys::SignalProcess(pid, true);
     WaitForEnd(pid);
     EXPECT_EQ(TraceLines(ReadFile(mRoot / "output.txt")),

@@ -49,6 +49,40 @@ TEST_F(ProgramTest, StartsOnTheAssetsBesideItAndEndsWhenAskedToQuit)
     EXPECT_NE(log.find(": Murkwell, version 1."), std::string::npos) << log;
 }
 
+// A run the test leaves going (a copy left stopped, a wrapping shell's own child) ends with the
+// test: one left running would outlive it, and one holding the test's output open would keep ctest
+// waiting for a test that has ended.
+TEST_F(ProgramTest, TheEndOfATestEndsWhatItsRunsStarted)
+{
+    const fs::path child = mRoot / "child.txt";
+    const int pid = sys::SpawnProcess(
+        {"/bin/sh", "-c", "sleep 600 >/dev/null 2>&1 & echo $! >\"$MW_CHILD\"; wait", "sh"},
+        {"MW_CHILD=" + child.string()});
+    ASSERT_GT(pid, 0);
+    mStarted.push_back(pid);
+    const uint32_t start = LoadTimeMs();
+    while (ReadFile(child).find('\n') == std::string::npos && LoadTimeMs() - start < kStartLimitMs)
+        sys::SleepMs(20);
+    const int sleeper = std::atoi(ReadFile(child).c_str());
+    ASSERT_GT(sleeper, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    TearDown();
+    mStarted.clear();
+    // Gone, or a zombie nobody has collected yet.
+    const auto ended = [&]
+    {
+        const std::string stat = ReadFile("/proc/" + std::to_string(sleeper) + "/stat");
+        const size_t end = stat.rfind(") ");
+        return end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z';
+    };
+    const uint32_t asked = LoadTimeMs();
+    while (!ended() && LoadTimeMs() - asked < kStartLimitMs)
+        sys::SleepMs(20);
+    EXPECT_TRUE(ended()) << "the shell's child outlived the test";
+    if (!ended())
+        ::kill(sleeper, SIGKILL);
+}
+
 // A data folder that cannot be written (here its place is taken by a file) is said once on
 // standard error at start-up, with the folder and the reason; the game runs on and ends as asked.
 TEST_F(ProgramTest, ADataFolderThatCannotBeWrittenIsSaidOnceAtStartUp)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -89,6 +91,36 @@ inline bool HoldsOpen(int pid, const fs::path& file)
             return true;
     }
     return false;
+}
+
+// The processes started under `ancestor` (its children, theirs...), from /proc.
+inline std::vector<int> DescendantsOf(int ancestor)
+{
+    std::vector<std::pair<int, int>> parents; // (pid, parent pid)
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const std::string stat = testsupport::ReadFile(entry.path() / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        int parent = 0;
+        if (rest >> state >> parent)
+            parents.emplace_back(std::stoi(name), parent);
+    }
+    std::vector<int> found{ancestor};
+    for (size_t i = 0; i < found.size(); ++i)
+        for (const auto& [pid, parent] : parents)
+            if (parent == found[i])
+                found.push_back(pid);
+    found.erase(found.begin());
+    return found;
 }
 
 // sys::WaitProcess with its limit on LoadTimeMs's clock: false at once, as there, for a process
@@ -399,14 +431,31 @@ protected:
 
     void TearDown() override
     {
+        // A run still going (a test that failed or stopped short, a copy left stopped) is ended
+        // with all it started: a shell's children, xvfb-run's server and helpers. One left running
+        // with the test's output open would keep ctest waiting for the test, which has ended.
         for (int pid : mStarted)
         {
-            int code = 0;
-            if (!sys::WaitProcess(pid, 0, code))
+            // Ended now, or collected before (its id may be another process's by now): nothing
+            // of it is left to end.
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) != 0)
+                continue;
+            // Stopped first, so that none starts another while they are looked up.
+            std::vector<int> tree;
+            size_t before = 0;
+            do
             {
-                sys::SignalProcess(pid, true);
-                WaitProcessLoaded(pid, kEndLimitMs, code);
-            }
+                before = tree.size();
+                tree = DescendantsOf(pid);
+                tree.insert(tree.begin(), pid);
+                for (int member : tree)
+                    ::kill(member, SIGSTOP);
+            } while (tree.size() != before);
+            for (int member : tree)
+                sys::SignalProcess(member, true);
+            int code = 0;
+            WaitProcessLoaded(pid, kEndLimitMs, code);
         }
     }
 
@@ -506,7 +555,8 @@ protected:
         while (LoadTimeMs() - start < kStartLimitMs &&
                (log = ReadFile(logFile)).find("  GUID:      ") == std::string::npos)
             sys::SleepMs(20);
-        for (;;)
+        // A log that never stops growing (a run stuck logging) is answered as it is at the limit.
+        while (LoadTimeMs() - start < kEndLimitMs)
         {
             sys::SleepMs(200);
             const std::string again = ReadFile(logFile);
@@ -514,6 +564,8 @@ protected:
                 return log;
             log = again;
         }
+        ADD_FAILURE() << "the log never settled: " << logFile;
+        return log;
     }
 
     // Every run's end, however it came (a signal too), looks for a wait let go in the logs.

@@ -1074,36 +1074,6 @@ TEST_F(X11Test, TheGamesScreensFollowOneAnotherWithoutTheMenuBetween)
 }
 
 #ifdef MURKWELL_X11_GRAB
-// The processes started under `ancestor` (its children, theirs...), from /proc.
-std::vector<int> DescendantsOf(int ancestor)
-{
-    std::vector<std::pair<int, int>> parents; // (pid, parent pid)
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator("/proc", ignored))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        const std::string stat = ReadFile(entry.path() / "stat");
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 1));
-        std::string state;
-        int parent = 0;
-        if (rest >> state >> parent)
-            parents.emplace_back(std::stoi(name), parent);
-    }
-    std::vector<int> found{ancestor};
-    for (size_t i = 0; i < found.size(); ++i)
-        for (const auto& [pid, parent] : parents)
-            if (parent == found[i])
-                found.push_back(pid);
-    found.erase(found.begin());
-    return found;
-}
-
 // The README's lines that watch the play-through in a window, run as they are written, from the
 // repository's folder (the program they name is this tree's): the whole play-through plays in a
 // window (grabbed after its last shot: the screen's white background beside the window's frame)
