@@ -11,10 +11,10 @@ REL_TESTS_DIR := build/release-tests
 TSAN_DIR := build/tsan
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
-# A test that has not ended in this long hangs (the longest, the play-through under the sanitizers
-# on two loaded cores, takes about a quarter of it): ended and named, its output shown, so a hang
+# A test that has not ended in this long hangs (the longest, the real-window runs under the
+# sanitizers on loaded cores, take about a fifth of it): ended and named, its output shown, so a hang
 # costs the suite its bound, not the whole of CI's time.
-TEST_HANG_S ?= 2400
+TEST_HANG_S ?= 1200
 
 .PHONY: test test-build run bench deps build release-tests release-tests-build ci fuzz clean assets close-sweep version-sweep tsan
 
