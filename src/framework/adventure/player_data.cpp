@@ -117,7 +117,12 @@ int PlayerData::CurrentProfile() const
 void PlayerData::LoadProfile()
 {
     Settings* settings = RequireSettings("LoadProfile");
-    if (settings == nullptr || CurrentProfile() < 0)
+    if (settings == nullptr)
+        return;
+    // Another copy may have played this player since this one last read the file: the record
+    // loaded from memory, played and saved here, would put that progress back.
+    settings->TakeInSavedPlayers();
+    if (CurrentProfile() < 0)
         return;
     int size = settings->GetPlayerData(kRecordKey, nullptr, 0);
     // A deleted record (one byte) is no record: reading it as damaged would end the game. A

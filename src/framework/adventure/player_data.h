@@ -29,9 +29,10 @@ public:
     PlayerData();
     ~PlayerData() override;
 
-    // The current profile's stored record replaces this one; a profile without one (or with a
-    // deleted one) gets a new game's; no current profile keeps it; a record of the wrong length is
-    // a fatal report.
+    // The current profile's stored record, as the file holds it now (what another copy saved since
+    // is taken in first, Settings::TakeInSavedPlayers), replaces this one; a profile without one
+    // (or with a deleted one) gets a new game's; no current profile keeps it; a record of the
+    // wrong length is a fatal report.
     void LoadProfile();
     // Stores the record for the current profile and saves the preferences at once; without a
     // current profile nothing is written, nor when the record is as this copy last read or stored

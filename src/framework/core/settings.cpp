@@ -154,6 +154,13 @@ void Settings::WaitForSaves()
         mHiscores->WaitForSaves();
 }
 
+void Settings::TakeInSavedPlayers()
+{
+    mPrefs->TakeInNow();
+    FollowRenames();
+    EnterHeldScores(false);
+}
+
 void Settings::FollowRenames()
 {
     // The current player's scores go under the name it has now, and the table lists it as it

@@ -116,6 +116,10 @@ public:
     // WaitForSaves first. The close waits and makes what is pending (the destructor).
     void PollSaves();
     void WaitForSaves();
+    // The players as the file holds them now (TPrefs::TakeInNow), another copy's saves taken in
+    // and its renames followed: before a player's record is read for play. A read that cannot be
+    // made leaves them as they are (logged).
+    void TakeInSavedPlayers();
     // Saves on the caller's thread (false), as a tool or a test of the file's steps wants them.
     void SetBackgroundSaves(bool background);
 

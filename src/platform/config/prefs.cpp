@@ -1401,6 +1401,11 @@ void TPrefs::WaitForSaves()
     mSaves.Wait(*mStore);
 }
 
+bool TPrefs::TakeInNow(uint32_t waitMs)
+{
+    return mSaves.TakeInNow(*mStore, waitMs);
+}
+
 TPrefs::~TPrefs()
 {
     // What is on its way is written before the store it was made of goes.

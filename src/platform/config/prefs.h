@@ -36,6 +36,9 @@ constexpr int kPrefsMaxSlot = 1024;
 // largest size, thousands of times what the game's profiles hold, and as much as the score file.
 // A larger file is damage (or something else put there), refused before it is read.
 constexpr int kPrefsMaxFileBytes = 4 * static_cast<int>(kPrefsMaxChunk);
+// The longest a caller on the frame loop waits for a read of the file to take in (TakeInNow): as
+// long as the start waits for its probe of a lock, a disk that does not answer sooner is hung.
+constexpr uint32_t kPrefsTakeInWaitMs = 1000;
 
 // A copy's place among the saves a file took in (see prefs.cpp).
 struct TPrefsTurn
@@ -146,6 +149,10 @@ public:
     void PollSaves();
     // Until every save asked for so far is made or has failed: the file is then as saved.
     void WaitForSaves();
+    // What another copy saved since this copy last read or wrote the file, taken in now without a
+    // save (TSharedSave::TakeInNow), the read waited for as long as the start's probe of the lock
+    // at most: true when these values stand on the file as it is now.
+    bool TakeInNow(uint32_t waitMs = kPrefsTakeInWaitMs);
     // A save is asked for and not yet made or failed.
     bool IsSaving() const { return mSaves.IsSaving(); }
     // What the saver did so far: versions written, saves ended without writing.

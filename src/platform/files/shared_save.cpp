@@ -34,6 +34,7 @@ struct TSharedSave::TCore
     // The save's steps. `inlineStore`: the owner's store, when this runs on the owner's thread
     // (another copy's save is then taken in under the same lock).
     TResult Run(TJob& job, TStore* inlineStore);
+    TResult Read(TJob& job);
     void SaverLoop();
 
     const TString mName;
@@ -269,8 +270,46 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
     return result;
 }
 
+TSharedSave::TResult TSharedSave::TCore::Read(TJob& job)
+{
+    TResult result;
+    result.readOnly = true;
+    std::vector<uint8_t> bytes;
+    switch (job.version->ReadFile(job.location, bytes))
+    {
+    case TRead::kMissing:
+        // Nothing to take in: the next save writes this copy's values as the whole file.
+        result.outcome = TOutcome::kUnchanged;
+        return result;
+    case TRead::kRefused:
+        return result;
+    case TRead::kRead:
+        break;
+    }
+    if (mFileExisted && bytes == mFileBytes)
+    {
+        result.outcome = TOutcome::kUnchanged;
+        return result;
+    }
+    // A damaged file (logged) is left at its name for the next save, which keeps it aside under
+    // the lock before anything replaces it.
+    result.taken = job.version->Parse(bytes);
+    if (!result.taken)
+        return result;
+    Remember(bytes, true);
+    result.outcome = TOutcome::kTaken;
+    return result;
+}
+
 void TSharedSave::Adopt(TStore& store, TResult& result)
 {
+    // A read owes no save: this copy's changes wait as they did, now over the file taken in.
+    if (result.readOnly)
+    {
+        if (result.outcome == TOutcome::kTaken)
+            store.TakeIn(*result.taken);
+        return;
+    }
     switch (result.outcome)
     {
     case TOutcome::kWritten:
@@ -282,6 +321,8 @@ void TSharedSave::Adopt(TStore& store, TResult& result)
         store.TakeIn(*result.taken);
         // What was to be written is not yet: once more, over what was taken in.
         mWanted = true;
+        break;
+    case TOutcome::kUnchanged:
         break;
     case TOutcome::kFailed:
         // What it was to write stays in memory for the next one.
@@ -327,6 +368,7 @@ void TSharedSave::Poll(TStore& store)
     if (result)
     {
         mInFlight = false;
+        mReading = false;
         Adopt(store, *result);
     }
     if (!mWanted || mInFlight)
@@ -340,9 +382,15 @@ void TSharedSave::Poll(TStore& store)
         Save(store);
         return;
     }
-    auto job = std::make_unique<TJob>(MakeJob(store));
     mWanted = false;
+    HandOver(std::make_unique<TJob>(MakeJob(store)));
+    NoteUnsaved();
+}
+
+void TSharedSave::HandOver(std::unique_ptr<TJob> job)
+{
     mInFlight = true;
+    mReading = job->readOnly;
     {
         std::lock_guard<std::mutex> guard(mCore->mMutex);
         mCore->mJob = std::move(job);
@@ -350,7 +398,47 @@ void TSharedSave::Poll(TStore& store)
             mSaver = std::thread([core = mCore] { core->SaverLoop(); });
     }
     mCore->mChanged.notify_all();
-    NoteUnsaved();
+}
+
+bool TSharedSave::TakeInNow(TStore& store, uint32_t waitMs)
+{
+    if (mLeft)
+        return false;
+    Poll(store);
+    // Waiting for that save would hold the frame for another copy's lock or the disk.
+    if (mInFlight)
+    {
+        Log("'%s' is not read again now: a save of it is on its way, and takes in what another "
+            "copy saved as it writes",
+            mCore->mName.c_str());
+        return false;
+    }
+    auto job = std::make_unique<TJob>(MakeJob(store));
+    job->readOnly = true;
+    if (!mBackground)
+    {
+        TResult result = mCore->Read(*job);
+        Adopt(store, result);
+        return result.outcome != TOutcome::kFailed;
+    }
+    HandOver(std::move(job));
+    std::unique_ptr<TResult> result;
+    {
+        std::unique_lock<std::mutex> guard(mCore->mMutex);
+        mCore->mChanged.wait_for(guard, std::chrono::milliseconds(waitMs),
+                                 [&] { return mCore->mResult != nullptr; });
+        result = std::move(mCore->mResult);
+    }
+    if (!result)
+    {
+        Log("'%s' did not answer a read within %u ms: what another copy saved is taken in later",
+            mCore->mName.c_str(), static_cast<unsigned>(waitMs));
+        return false;
+    }
+    mInFlight = false;
+    mReading = false;
+    Adopt(store, *result);
+    return result->outcome != TOutcome::kFailed;
 }
 
 void TSharedSave::Wait(TStore& store)
@@ -399,9 +487,10 @@ void TSharedSave::TCore::SaverLoop()
             return;
         std::unique_ptr<TJob> job = std::move(mJob);
         guard.unlock();
-        auto result = std::make_unique<TResult>(Run(*job, nullptr));
+        auto result = std::make_unique<TResult>(job->readOnly ? Read(*job) : Run(*job, nullptr));
         guard.lock();
-        ++(result->outcome == TOutcome::kWritten ? mCounts.written : mCounts.notWritten);
+        if (!result->readOnly)
+            ++(result->outcome == TOutcome::kWritten ? mCounts.written : mCounts.notWritten);
         mResult = std::move(result);
         mChanged.notify_all();
     }
@@ -440,7 +529,7 @@ bool TSharedSave::SavePending(TStore& store, TClock::time_point deadline)
 
 void TSharedSave::NoteUnsaved()
 {
-    const bool unsaved = mUnsaved || mWanted || mInFlight;
+    const bool unsaved = mUnsaved || mWanted || (mInFlight && !mReading);
     if (unsaved == mNotedUnsaved)
         return;
     mNotedUnsaved = unsaved;

@@ -122,6 +122,13 @@ public:
     void Poll(TStore& store);
     // Until every save asked for so far is made or has failed (each failure logged).
     void Wait(TStore& store);
+    // Takes in another copy's save made since this copy last read or wrote the file, without
+    // writing: true when the values stand on the file as it is now. The file is read without the
+    // lock (a save replaces it whole), by the saver in the background, and waited for at most
+    // `waitMs`: the caller is the frame loop, which never waits on a save. While a save is on its
+    // way nothing is read (that save takes the file in as it writes); a read that does not answer
+    // in time is taken in at a later Poll; a damaged file is left to the next save. Each is logged.
+    bool TakeInNow(TStore& store, uint32_t waitMs);
     // The save to make before the end: waits for those on their way, then once more when a save
     // of this run failed or was put off (twice while only another copy keeps it out: its ordinary
     // save on a slow disk may outlast one wait). When it fails again those changes are lost, which
@@ -156,7 +163,8 @@ private:
     enum class TOutcome
     {
         kWritten,
-        kTaken, // another copy's save found: the owner takes it in and saves again
+        kTaken,     // another copy's save found: the owner takes it in and saves again
+        kUnchanged, // a read found nothing to take in
         kFailed,
     };
     struct TJob
@@ -168,6 +176,8 @@ private:
         int line = 0;
         // A save the close makes waits for the lock only until its deadline.
         TClock::time_point deadline = TClock::time_point::max();
+        // A read of the file to take in (TakeInNow), never a write.
+        bool readOnly = false;
     };
     struct TResult
     {
@@ -176,12 +186,15 @@ private:
         std::unique_ptr<TTaken> taken;
         // Failed for another copy's sake (the lock, or its turn), not the disk's.
         bool shutOut = false;
+        // Of a read alone: what was read is taken in, and nothing is owed a save.
+        bool readOnly = false;
     };
     // What the saver's thread uses: shared with it, so that a saver the close left to a hung disk
     // ends its write on its own after the owner is gone.
     struct TCore;
 
     TJob MakeJob(TStore& store);
+    void HandOver(std::unique_ptr<TJob> job);
     void Adopt(TStore& store, TResult& result);
     // Wait, for the close: false when a save was still on its way at the deadline.
     bool WaitAtMost(TStore& store, TClock::time_point deadline);
@@ -195,6 +208,8 @@ private:
     bool mBackground = false;
     bool mWanted = false;
     bool mInFlight = false;
+    // What is on its way is a read (TakeInNow), which leaves nothing unsaved.
+    bool mReading = false;
     bool mLeft = false;
     bool mNotedUnsaved = false;
     // While the close saves: the deadline its saves' lock waits end by.

@@ -267,6 +267,30 @@ TEST_F(PlayerDataTest, ARenamedPlayerPlayedByAnotherCopyKeepsThatCopysRecord)
     EXPECT_EQ(Stored("playerdata", slotOf(TPrefs(false))), played);
 }
 
+// This copy sits on the menu while another plays its player ANN on and saves: "Play" here loads
+// the record as the file has it now, and play here goes on from it, never putting the other's
+// play time and location back.
+TEST_F(PlayerDataTest, APlayerPlayedOnByAnotherCopyIsLoadedAsThatCopySavedIt)
+{
+    Start();
+    Profiles({"ANN"});
+    StoreRecordBytes({0x10, 0x27, 0, 0, 1, 0, 0, 0, 0, PlayerData::kInLocation, 0, 0});
+    Run("LoadProfile()");
+    mSettings->WaitForSaves();
+    ClearPathMap();
+    TPrefs other(true);
+    other.SetProfileKeys("name", "curuser");
+    const Bytes played = {0x20, 0x4E, 0, 0, 1, 0, 0, 0, 1, PlayerData::kOnMap, 0, 0};
+    ASSERT_TRUE(other.SetData("playerdata", played.data(), PlayerData::kRecordSize, 0, true));
+
+    Run("LoadProfile()");
+    const PlayerData::Record loaded = mData->ToBytes();
+    EXPECT_EQ(Bytes(loaded.begin(), loaded.end()), played);
+    mData->SetScore(mData->GetScore() + 1000);
+    Run("SaveProfile()");
+    EXPECT_EQ(Stored("playerdata", 0), (Bytes{0x08, 0x52, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0}));
+}
+
 TEST_F(PlayerDataTest, TheCharacterDialogSettingLivesInTheSharedSlotAndIsWrittenAtOnce)
 {
     Start();
