@@ -413,6 +413,10 @@ bool TSharedSave::TakeInNow(TStore& store, uint32_t waitMs)
             mCore->mName.c_str());
         return false;
     }
+    // A file found damaged waits for the next save to keep it aside: read again, it would only
+    // be refused again, and said twice.
+    if (mCore->mDamaged)
+        return false;
     auto job = std::make_unique<TJob>(MakeJob(store));
     job->readOnly = true;
     if (!mBackground)
