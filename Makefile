@@ -21,9 +21,11 @@ TEST_HANG_S ?= 1200
 deps:
 	@tools/install-deps
 
+# Its debug information is the line tables (-g1), as in the optimised tree: a sanitizer's stack
+# still names each file and line.
 $(ASAN_DIR)/build.ninja: | deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMURKWELL_SANITIZE=ON \
-	    -DMURKWELL_WERROR=ON
+	    -DMURKWELL_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 
 $(REL_DIR)/build.ninja: | deps
 	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKWELL_TESTS=OFF \
@@ -52,7 +54,7 @@ $(REL_TESTS_DIR)/build.ninja: | deps
 
 $(TSAN_DIR)/build.ninja: | deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMURKWELL_TSAN=ON \
-	    -DMURKWELL_WERROR=ON
+	    -DMURKWELL_WERROR=ON -DMURKWELL_TEST_EACH_CASE=ON
 
 $(FUZZ_DIR)/build.ninja: | deps
 	@tools/install-deps clang
