@@ -11,9 +11,9 @@ REL_TESTS_DIR := build/release-tests
 TSAN_DIR := build/tsan
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
-# A test that has not ended in this long hangs (the longest, the real-window runs under the
-# sanitizers on loaded cores, take about a fifth of it): ended and named, its output shown, so a hang
-# costs the suite its bound, not the whole of CI's time.
+# A test that has not ended in this long hangs (the longest, a unit test program's whole run or
+# a sample under the sanitizers on loaded cores, take about a fifth of it): ended and named, its
+# output shown, so a hang costs the suite its bound, not the whole of CI's time.
 TEST_HANG_S ?= 1200
 
 .PHONY: test test-build run bench deps build release-tests release-tests-build ci fuzz clean assets close-sweep version-sweep tsan
@@ -42,10 +42,9 @@ assets: deps $(TOOLS_DIR)/build.ninja
 	    --movieenc $(TOOLS_DIR)/tools/movieenc --jobs $(JOBS)
 
 # The optimised build with its tests and benchmarks: warnings that only -O2 raises, and faults that
-# only optimised code shows (the end-to-end runs and the lower layers' unit tests run again there;
-# the unit tests of the toolkit and above run only under the sanitizers). Each long run runs in one
-# tree, the one where it finds most: label "optimised" only here, label "sanitizers" only in `make
-# test`; every other test in both. Its debug information is the line tables (-g1): a crash's stack
+# only optimised code shows (the lower layers' unit tests run again there; the unit tests of the
+# toolkit and above run only under the sanitizers). Each whole-program run runs in one tree, the
+# one where it finds most: label "optimised" only here, label "sanitizers" only in `make test`. Its debug information is the line tables (-g1): a crash's stack
 # still names each file and line, at a fraction of the compile.
 $(REL_TESTS_DIR)/build.ninja: | deps
 	cmake -S . -B $(REL_TESTS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKWELL_BENCH=ON \
