@@ -45,7 +45,7 @@ MW_PARTICLE_CLASS_ID(F2dRotation)
 
 namespace
 {
-constexpr float kPi = 3.1415927410125732f;
+constexpr float kParticleNodesPi = 3.1415927410125732f;
 
 uint8_t FirstWidth(uint8_t argc, const uint8_t* widths, int k = 0)
 {
@@ -53,7 +53,7 @@ uint8_t FirstWidth(uint8_t argc, const uint8_t* widths, int k = 0)
 }
 
 // The particle index a float names, or -1 when it cannot name one.
-int64_t ParticleIndex(float value)
+int64_t ParticleNodesParticleIndex(float value)
 {
     int32_t index = TruncateParticleIndex(value);
     return index < 0 ? -1 : index;
@@ -163,7 +163,7 @@ bool FAssign::Execute(TParticleContext& context, TParticleFrame& frame)
 {
     if (frame.mArgc != 3)
         return false;
-    int64_t index = ParticleIndex(frame.Arg(1)[0]);
+    int64_t index = ParticleNodesParticleIndex(frame.Arg(1)[0]);
     uint8_t width = frame.ArgWidth(0);
     if (index < 0 || index + width > context.GetFloatCount())
         return false;
@@ -331,7 +331,7 @@ bool FNewIndex::Execute(TParticleContext& context, TParticleFrame& frame)
     if (frame.mArgc != 3 || frame.ArgWidth(0) != 1 || frame.ArgWidth(1) != 1 ||
         frame.ArgWidth(2) != 1)
         return false;
-    int64_t base = ParticleIndex(frame.Arg(0)[0]);
+    int64_t base = ParticleNodesParticleIndex(frame.Arg(0)[0]);
     if (base < 0)
         return false;
     int64_t index = base + static_cast<int64_t>(TruncateParticleIndex(frame.Arg(1)[0])) - 1;
@@ -567,7 +567,7 @@ bool F2dRadius::Execute(TParticleContext&, TParticleFrame& frame)
         return false;
     float r = frame.Arg(0)[0];
     float u = NextParticleFraction();
-    float theta = (u + u) * kPi;
+    float theta = (u + u) * kParticleNodesPi;
     float result[2] = {static_cast<float>(std::cos(static_cast<double>(theta)) * r),
                        static_cast<float>(std::sin(static_cast<double>(theta)) * r)};
     return frame.Push(result, 2);

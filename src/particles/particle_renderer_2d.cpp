@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr uint32_t kTriangleList = 4;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
 struct TCorner

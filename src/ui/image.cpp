@@ -22,7 +22,7 @@ int32_t ToSize(double value)
     return static_cast<int32_t>(value > kLimit ? kLimit : (value < -kLimit ? -kLimit : value));
 }
 
-void MarkDirty()
+void ImageMarkDirty()
 {
     if (TWindowManager* manager = GetWindowManager())
         manager->SetDirty();
@@ -69,7 +69,7 @@ void TImage::SetTexture(const std::shared_ptr<TTexture>& texture, float scale)
     mScale = scale;
     if (mTexture)
         ApplySizeRule();
-    MarkDirty();
+    ImageMarkDirty();
 }
 
 void TImage::SetAlpha(float alpha)
@@ -82,11 +82,11 @@ void TImage::SetAlpha(float alpha)
     // the alpha of whole screens every frame.
     if (!covers && (flags & kWindowCovers) == 0)
     {
-        MarkDirty();
+        ImageMarkDirty();
         return;
     }
     SetFlags(covers ? flags | kWindowCovers : flags & ~static_cast<uint32_t>(kWindowCovers));
-    MarkDirty();
+    ImageMarkDirty();
 }
 
 void TImage::SetRotate(bool rotate)
@@ -96,13 +96,13 @@ void TImage::SetRotate(bool rotate)
     mRotate = rotate;
     if (mTexture)
         ApplySizeRule();
-    MarkDirty();
+    ImageMarkDirty();
 }
 
 void TImage::SetDrawFlags(uint32_t flags)
 {
     mDrawFlags = flags;
-    MarkDirty();
+    ImageMarkDirty();
 }
 
 void TImage::Init(TWindowStyle& style)

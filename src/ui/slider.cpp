@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr uint32_t kTriangleList = 4;
 constexpr int32_t kRailBlendAlpha = 0;
 constexpr int32_t kRailCullNone = 1;
 

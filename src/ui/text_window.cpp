@@ -63,7 +63,7 @@ TString TranslateLabel(const TString& label)
     return table->GetString(label, "", "", "", "", "");
 }
 
-void MarkDirty()
+void TextWindowMarkDirty()
 {
     if (TWindowManager* manager = GetWindowManager())
         manager->SetDirty();
@@ -150,7 +150,7 @@ void TText::SetText(const TString& text)
     if (mLayout == nullptr || text == mLayout->GetLayoutText())
         return;
     if (mLayout->GetLayoutText().Length() > 0)
-        MarkDirty();
+        TextWindowMarkDirty();
     mLayout->SetText(text);
 }
 
@@ -182,7 +182,7 @@ void TText::SetScrollPosition(float fraction)
     if (value != mLayout->GetFirstVisibleLine())
     {
         mLayout->SetFirstVisibleLine(value);
-        MarkDirty();
+        TextWindowMarkDirty();
     }
 }
 

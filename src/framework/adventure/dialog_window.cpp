@@ -34,8 +34,6 @@ namespace
 {
 const char kSourceName[] = "dialogwindow";
 const char kWindowReturnName[] = "WindowReturn";
-// The framework's moves and fades all use its logistic curve.
-constexpr float kSmoothing = -0.5f;
 constexpr uint32_t kAnyDepth = 0xFFFFFFFFu;
 
 // A timing key of the "transform" table in whole milliseconds: truncated toward zero; negative,
@@ -283,11 +281,11 @@ void DialogWindow::StartEnter()
     mTransform.SetY(above);
     TVec2 overshoot(x, y + mMoveEnterBounce);
     drop->push_back(
-        new TM_Move(Duration(mTimeEnter), true, overshoot, TVec2(x, above), 0, kSmoothing));
-    drop->push_back(new TM_Alpha(Duration(mTimeEnter), 1.0f, kFromCurrent, 0, kSmoothing));
+        new TM_Move(Duration(mTimeEnter), true, overshoot, TVec2(x, above), 0, kEaseSmoothing));
+    drop->push_back(new TM_Alpha(Duration(mTimeEnter), 1.0f, kFromCurrent, 0, kEaseSmoothing));
     auto* settle = new TM_InstructionList;
     settle->push_back(
-        new TM_Move(Duration(mTimeEnterBounce), true, TVec2(x, y), overshoot, 0, kSmoothing));
+        new TM_Move(Duration(mTimeEnterBounce), true, TVec2(x, y), overshoot, 0, kEaseSmoothing));
     if (TransformManager* transforms = TransformManager::Instance())
     {
         uint32_t id = transforms->AddTransform(
@@ -348,8 +346,8 @@ void DialogWindow::StartExit()
     mTransform.SetX(x);
     mTransform.SetY(y);
     flyOut->push_back(
-        new TM_Move(Duration(mTimeExit), true, TVec2(x, above), TVec2(x, y), 0, kSmoothing));
-    flyOut->push_back(new TM_Alpha(Duration(mTimeExit), 0.0f, 1.0f, 0, kSmoothing));
+        new TM_Move(Duration(mTimeExit), true, TVec2(x, above), TVec2(x, y), 0, kEaseSmoothing));
+    flyOut->push_back(new TM_Alpha(Duration(mTimeExit), 0.0f, 1.0f, 0, kEaseSmoothing));
     TransformManager* transforms = TransformManager::Instance();
     // An entry or exit still running would call back into the new exit: its end would show the
     // dialog again halfway out, or run the return statement a second time.

@@ -20,15 +20,15 @@ const char kCurrentUserKey[] = "curuser";
 const char kCharacterDialogKey[] = "characterdialog";
 
 // In the order the globals are registered.
-const char* const kScriptFunctions[] = {"LoadProfile",
-                                        "SaveProfile",
-                                        "NewGame",
-                                        "GetGameState",
-                                        "GetCurrentLocation",
-                                        "SetCurrentLocation",
-                                        "SaveHighScore",
-                                        "GetFullCharacterDialogState",
-                                        "SetFullCharacterDialogState"};
+const char* const kPlayerDataScriptFunctions[] = {"LoadProfile",
+                                                  "SaveProfile",
+                                                  "NewGame",
+                                                  "GetGameState",
+                                                  "GetCurrentLocation",
+                                                  "SetCurrentLocation",
+                                                  "SaveHighScore",
+                                                  "GetFullCharacterDialogState",
+                                                  "SetFullCharacterDialogState"};
 
 // What the settings leave when a script deletes player data: one byte, meaning none.
 constexpr int kDeletedLength = 1;
@@ -97,7 +97,7 @@ PlayerData::~PlayerData()
     // A script calling one of these after the object is gone meets nil, unless a newer object
     // took the name.
     if (lua_State* L = GetWindowScriptState())
-        for (const char* name : kScriptFunctions)
+        for (const char* name : kPlayerDataScriptFunctions)
             LuaUnbindMemberIfBound(L, name, this);
     if (Settings* settings = Settings::Instance())
         settings->ClearProfileHooks(this);

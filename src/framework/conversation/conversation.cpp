@@ -20,8 +20,6 @@
 namespace
 {
 constexpr float kScreenWidth = 800.0f;
-// The logistic curve every slide and fade of a conversation follows.
-constexpr float kSmoothing = -0.5f;
 constexpr int32_t kSmallestFontSize = 4;
 
 // The values of a list table, each as its script text, in iteration order.
@@ -231,7 +229,7 @@ void ConversationCharacter::SlideTo(float x, Callback* then)
     mPending = then;
     AddTransform(&mPortraitTransform,
                  new TM_Move(Duration(mTimeSlide), true, TVec2(x, mPortraitTransform.GetY()),
-                             kFromCurrent2, 0, kSmoothing),
+                             kFromCurrent2, 0, kEaseSmoothing),
                  new Callback(this, &FirePendingThunk));
 }
 
@@ -268,7 +266,8 @@ int32_t ConversationCharacter::FitText(TTextSprite& text, int32_t size)
 
 void ConversationCharacter::Speak(const TString& text, const TString& sound, Callback* then)
 {
-    AddTransform(&mBubbleTransform, new TM_Alpha(Duration(mTimeBubbleFade), 1, 0, 0, kSmoothing),
+    AddTransform(&mBubbleTransform,
+                 new TM_Alpha(Duration(mTimeBubbleFade), 1, 0, 0, kEaseSmoothing),
                  new Callback(this, &StartVoiceThunk));
     // The previous line's voice is still held when this line began before its bubble faded out.
     ReleaseVoice();
@@ -302,7 +301,7 @@ void ConversationCharacter::FinishLine()
 {
     Callback* saved = mPending;
     AddTransform(&mBubbleTransform,
-                 new TM_Alpha(Duration(mTimeBubbleFade), 0, kFromCurrent, 0, kSmoothing),
+                 new TM_Alpha(Duration(mTimeBubbleFade), 0, kFromCurrent, 0, kEaseSmoothing),
                  new Callback(this, &StopVoiceThunk));
     mSpeaking = false;
     mPending = nullptr;

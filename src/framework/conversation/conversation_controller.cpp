@@ -18,9 +18,7 @@
 
 namespace
 {
-constexpr int32_t kScreenWidth = 800;
-constexpr float kSmoothing = -0.5f;
-constexpr uint32_t kTriangleList = 4;
+constexpr int32_t kConversationControllerScreenWidth = 800;
 
 void OnLineDoneThunk(void* object, TM_Transform*, uint32_t)
 {
@@ -60,7 +58,7 @@ void FadeScrim(TM_Transform2D& scrim, float to, int32_t ms)
         return;
     auto* list = new TM_InstructionList;
     list->push_back(
-        new TM_Alpha(static_cast<uint32_t>(std::max(ms, 0)), to, kFromCurrent, 0, kSmoothing));
+        new TM_Alpha(static_cast<uint32_t>(std::max(ms, 0)), to, kFromCurrent, 0, kEaseSmoothing));
     manager->RemoveTransforms(&scrim);
     manager->AddTransform(&scrim, list);
 }
@@ -305,7 +303,7 @@ void ConversationController::LayOut(const std::vector<ConversationCharacter*>& s
     {
         ConversationCharacter* character = side[static_cast<size_t>(n - k)];
         const int64_t offset = k * step;
-        const int64_t x = left ? offset : kScreenWidth - offset;
+        const int64_t x = left ? offset : kConversationControllerScreenWidth - offset;
         character->SlideTo(static_cast<float>(x),
                            character == mSpeaker ? &mSpeakCallback : nullptr);
     }

@@ -28,7 +28,6 @@
 
 namespace
 {
-constexpr uint32_t kTriangleList = 4;
 // The framework's fades all use its logistic curve.
 constexpr float kFadeSmoothing = -0.5f;
 constexpr uint32_t kAnyDepth = 0xFFFFFFFFu;

@@ -29,9 +29,8 @@
 
 namespace
 {
-constexpr uint32_t kTriangleList = 4;
 constexpr float kFadeSmoothing = -0.5f;
-const char kSource[] = "splashscreen";
+const char kSplashScreenSource[] = "splashscreen";
 constexpr int32_t kMusicParent = 1001;
 constexpr int32_t kSfxParent = 1000;
 constexpr uint32_t kNoticeFadeMs = 250;
@@ -154,17 +153,17 @@ void SplashScreen::PostInit(TWindowStyle& style)
     std::unique_ptr<TLuaTable> groups(style.GetTable("soundgroups"));
     if (!groups)
     {
-        ReportError("soundgroups", kSource, 91, true);
+        ReportError("soundgroups", kSplashScreenSource, 91, true);
         return;
     }
     if (!AddGroups(*groups, "music", kMusicParent))
     {
-        ReportError("musicgroups", kSource, 96, true);
+        ReportError("musicgroups", kSplashScreenSource, 96, true);
         return;
     }
     if (!AddGroups(*groups, "sfx", kSfxParent))
     {
-        ReportError("sfxgroups", kSource, 108, true);
+        ReportError("sfxgroups", kSplashScreenSource, 108, true);
         return;
     }
 
@@ -359,7 +358,7 @@ void SplashScreen::StartStudio()
         int pitch = 0;
         if (!logo->Lock(texels, pitch))
         {
-            ReportError("Failed to lock texture", kSource, 384, false);
+            ReportError("Failed to lock texture", kSplashScreenSource, 384, false);
             return;
         }
         const int32_t w = static_cast<int32_t>(logo->GetWidth());
@@ -467,7 +466,7 @@ void SplashScreen::CanvasFrame(bool intro, int line)
     int pitch = 0;
     if (!canvas || !canvas->Lock(pixels, pitch))
     {
-        ReportError("Failed to lock texture", kSource, line, false);
+        ReportError("Failed to lock texture", kSplashScreenSource, line, false);
         return;
     }
     FadeTrail(pixels, pitch);

@@ -26,7 +26,6 @@
 
 namespace
 {
-constexpr uint32_t kTriangleList = 4;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 const char kPauseName[] = "PauseTextScroll";
 const char kResumeName[] = "ResumeTextScroll";

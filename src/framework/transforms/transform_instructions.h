@@ -11,6 +11,9 @@
 
 class TM_Transform;
 
+// The smoothing of a motion that eases in and out: its logistic curve's middle at half its time.
+constexpr float kEaseSmoothing = -0.5f;
+
 // The begin value that means "the target's value when the list is handed over".
 constexpr float kFromCurrent = 1e8f;
 extern const TVec2 kFromCurrent2;

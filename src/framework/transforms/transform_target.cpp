@@ -19,7 +19,7 @@ TM_Transform::~TM_Transform()
 namespace
 {
 // 2 pi as the float the rotation arithmetic uses.
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kTransformTargetTwoPi = 6.2831855f;
 } // namespace
 
 TM_Transform2D::TM_Transform2D(TDrawSpec* spec) : mSpec(spec) {}
@@ -142,7 +142,7 @@ void TM_Transform2D::RotateBy(float turns)
     mColumnZeroed[0] = mColumnZeroed[1] = false;
     // The turn acts in the target's own frame and keeps its translation: a placed picture turns
     // about its registration point, whether it was turned before it was placed or after.
-    mSpec->mMatrix.Rotate(-turns * kTwoPi);
+    mSpec->mMatrix.Rotate(-turns * kTransformTargetTwoPi);
 }
 
 void TM_Transform2D::SetRotationZ(float r)

@@ -19,7 +19,7 @@
 
 namespace
 {
-const char* const kSource = "cursoroverlay";
+const char* const kCursorOverlaySource = "cursoroverlay";
 const char* const kScriptFunctions[] = {"AddOverlayCursor", "ShowCursor", "RemoveCursor"};
 
 // The own position last carried over to the system arrow; one for the whole process.
@@ -39,7 +39,7 @@ CursorOverlay::CursorOverlay(const TLuaTable& table)
     std::unique_ptr<TLuaTable> main(table.GetTable("main"));
     if (!main)
     {
-        ReportError("CursorOverlay has no main table!", kSource, __LINE__, true);
+        ReportError("CursorOverlay has no main table!", kCursorOverlaySource, __LINE__, true);
         return;
     }
     mMain = AnimatedBitmap::Create(*main);
@@ -200,7 +200,7 @@ bool CursorOverlayController::FindCursor(const TString& name)
             return true;
         }
     const TString message = TString::Format("Cannot find cursor '%s'", name.c_str());
-    ReportError(message.c_str(), kSource, __LINE__, false);
+    ReportError(message.c_str(), kCursorOverlaySource, __LINE__, false);
     return false;
 }
 

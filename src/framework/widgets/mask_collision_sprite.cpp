@@ -11,7 +11,7 @@
 
 namespace
 {
-const char* const kSource = "maskcollisionsprite";
+const char* const kMaskCollisionSpriteSource = "maskcollisionsprite";
 
 // Margin of the glow around the frame, and the half-size of the block it averages.
 constexpr int kMargin = 8;
@@ -67,7 +67,7 @@ bool MaskCollisionSprite::CreateMask(std::shared_ptr<TTexture> maskTexture)
 {
     if (!maskTexture)
     {
-        ReportError("Invalid param", kSource, __LINE__, false);
+        ReportError("Invalid param", kMaskCollisionSpriteSource, __LINE__, false);
         return false;
     }
     TSprite::SetTexture(maskTexture);
@@ -77,7 +77,7 @@ bool MaskCollisionSprite::CreateMask(std::shared_ptr<TTexture> maskTexture)
     int pitch = 0;
     if (!maskTexture->Lock(texels, pitch))
     {
-        ReportError("Failed to lock texture", kSource, __LINE__, false);
+        ReportError("Failed to lock texture", kMaskCollisionSpriteSource, __LINE__, false);
         return false;
     }
     mBaseHeight = static_cast<int32_t>(maskTexture->GetHeight());
@@ -156,14 +156,14 @@ bool MaskCollisionSprite::CreateMaskAnimated(std::shared_ptr<TTexture>& hiliteOu
         return false;
     if (!image)
     {
-        ReportError("Invalid param", kSource, __LINE__, false);
+        ReportError("Invalid param", kMaskCollisionSpriteSource, __LINE__, false);
         return false;
     }
     uint32_t* imageTexels = nullptr;
     int imagePitch = 0;
     if (!image->Lock(imageTexels, imagePitch))
     {
-        ReportError("Failed to lock animatedTexture", kSource, __LINE__, false);
+        ReportError("Failed to lock animatedTexture", kMaskCollisionSpriteSource, __LINE__, false);
         return false;
     }
     TRect r;
@@ -175,7 +175,7 @@ bool MaskCollisionSprite::CreateMaskAnimated(std::shared_ptr<TTexture>& hiliteOu
         static_cast<uint32_t>(r.bottom) > sheet->mImageHeight)
     {
         image->Unlock();
-        ReportError("Invalid param", kSource, __LINE__, false);
+        ReportError("Invalid param", kMaskCollisionSpriteSource, __LINE__, false);
         return false;
     }
 
@@ -185,7 +185,7 @@ bool MaskCollisionSprite::CreateMaskAnimated(std::shared_ptr<TTexture>& hiliteOu
     int hilitePitch = 0;
     if (!mHilite || !mHilite->Lock(hiliteTexels, hilitePitch))
     {
-        ReportError("Failed to lock hilite texture", kSource, __LINE__, false);
+        ReportError("Failed to lock hilite texture", kMaskCollisionSpriteSource, __LINE__, false);
         image->Unlock();
         return false;
     }

@@ -20,15 +20,13 @@ namespace
 {
 // Centred horizontally and vertically.
 constexpr uint32_t kTextLayoutFlags = 5;
-// A triangle list.
-constexpr uint32_t kTriangleList = 4;
 
 int32_t ReadInt(const TLuaTable& table, const char* key)
 {
     return ScriptNumberToInt(table.GetNumber(key, 0));
 }
 
-int32_t ClampToInt(int64_t value)
+int32_t ToolTipClampToInt(int64_t value)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -262,9 +260,11 @@ ToolTip::Placement ToolTip::Place(int32_t position, int32_t x, int32_t y, int32_
                                   int32_t borderWidth, int32_t borderHeight, const TRect& bounds)
 {
     Placement placed;
-    placed.x = ClampToInt(PlaceAxis((position & kRightOfPoint) != 0, (position & kCentreX) != 0, x,
+    placed.x =
+        ToolTipClampToInt(PlaceAxis((position & kRightOfPoint) != 0, (position & kCentreX) != 0, x,
                                     w, borderWidth, bounds.left, bounds.right));
-    placed.y = ClampToInt(PlaceAxis((position & kBelowPoint) != 0, (position & kCentreY) != 0, y, h,
+    placed.y =
+        ToolTipClampToInt(PlaceAxis((position & kBelowPoint) != 0, (position & kCentreY) != 0, y, h,
                                     borderHeight, bounds.top, bounds.bottom));
     return placed;
 }

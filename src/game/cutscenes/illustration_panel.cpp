@@ -38,12 +38,10 @@
 namespace
 {
 
-const char kSource[] = "illustrationpanel";
+const char kIllustrationPanelSource[] = "illustrationpanel";
 const char* const kScriptFunctions[] = {"CompletePanels", "PausePanel", "ResumePanel"};
 constexpr int32_t kFocusLost = kUserMessageBase + 1;
 constexpr int32_t kFocusBack = kUserMessageBase + 2;
-constexpr float kSmoothing = -0.5f;
-constexpr uint32_t kTriangleList = 4;
 // The location whose strip ends in black.
 constexpr int32_t kFadeToBlackLocation = 8;
 
@@ -174,20 +172,22 @@ void IllustrationPanel::PostInit(TWindowStyle& style)
     TopLeft(mBottomFiller, filler);
 
     if (mBloodInfo == nullptr)
-        return ReportError("Cannot find 'bloodinfo' for IllustrationPanel!", kSource, 0, true);
+        return ReportError("Cannot find 'bloodinfo' for IllustrationPanel!",
+                           kIllustrationPanelSource, 0, true);
     TScript* script = GetWindowScript();
     std::unique_ptr<TLuaTable> instructions(
         script != nullptr ? script->GetGlobalTable("panelinstructions") : nullptr);
     if (instructions == nullptr || !cutscene::IsTable(*instructions))
-        return ReportError("Cannot find panelinstructions global table!", kSource, 0, true);
+        return ReportError("Cannot find panelinstructions global table!", kIllustrationPanelSource,
+                           0, true);
     std::unique_ptr<TLuaTable> events(instructions->GetTable("events"));
     if (events == nullptr || !cutscene::IsTable(*events))
-        return ReportError("Cannot find events table!", kSource, 0, true);
+        return ReportError("Cannot find events table!", kIllustrationPanelSource, 0, true);
     cutscene::ForEachTable(*events, [this](const TLuaTable& event)
                            { mEvents.push_back(std::make_shared<IllustrationPanelEvent>(event)); });
     std::unique_ptr<TLuaTable> animations(instructions->GetTable("animations"));
     if (animations == nullptr || !cutscene::IsTable(*animations))
-        return ReportError("Cannot find animations table!", kSource, 0, true);
+        return ReportError("Cannot find animations table!", kIllustrationPanelSource, 0, true);
     cutscene::ForEachTable(
         *animations, [this](const TLuaTable& animation)
         { mAnimations.push_back(std::make_shared<IllustrationPanelAnimation>(animation)); });
@@ -195,7 +195,8 @@ void IllustrationPanel::PostInit(TWindowStyle& style)
     const float firstY = StyleFloat(style, "celly");
     const float firstX = StyleFloat(style, "cellx");
     if (cellInfo == nullptr)
-        return ReportError("Cannot find cellinfo table for IllustrationPanel!", kSource, 0, true);
+        return ReportError("Cannot find cellinfo table for IllustrationPanel!",
+                           kIllustrationPanelSource, 0, true);
     for (int n = 1;; ++n)
     {
         const std::string key = "cell_" + std::to_string(n);
@@ -390,7 +391,7 @@ void IllustrationPanel::StartScroll()
         return;
     auto* list = new TM_InstructionList;
     list->push_back(new TM_Move(Ms(mCellScrollTime), false, TVec2(0, -mCellScrollDistance),
-                                TVec2(0, 0), 0, kSmoothing));
+                                TVec2(0, 0), 0, kEaseSmoothing));
     transforms->AddTransform(&mScrollTransform, list,
                              new Callback(this, &IllustrationPanel::OnScrollDone));
 }
@@ -434,7 +435,7 @@ void IllustrationPanel::FadeToBlack()
     if (TransformManager* transforms = TransformManager::Instance())
     {
         auto* list = new TM_InstructionList;
-        list->push_back(new TM_Alpha(kFadeToBlackMs, 1.0f, 0.0f, 0, kSmoothing));
+        list->push_back(new TM_Alpha(kFadeToBlackMs, 1.0f, 0.0f, 0, kEaseSmoothing));
         transforms->AddTransform(&mOverlayTransform, list,
                                  new Callback(this, &IllustrationPanel::OnFadeToBlackDone));
     }
@@ -511,7 +512,7 @@ void IllustrationPanel::ActivateEvent(const TString& name)
     if (found == mEvents.end())
     {
         const std::string message = std::string("Cannot find event '") + name.c_str() + "'.";
-        ReportError(message.c_str(), kSource, 0, true);
+        ReportError(message.c_str(), kIllustrationPanelSource, 0, true);
         return;
     }
     // Held: an animation's callback must not see the event go.
@@ -591,7 +592,7 @@ bool IllustrationPanel::StartAnimation(const TString& name)
     {
         const std::string message =
             std::string("Cannot find Layer: ") + animation->GetLayer().c_str();
-        ReportError(message.c_str(), kSource, 0, false);
+        ReportError(message.c_str(), kIllustrationPanelSource, 0, false);
         return false;
     }
     if (!layer->IsActive())

@@ -30,15 +30,13 @@
 
 namespace
 {
-constexpr const char* kOwner = "IllustrationPanelCell";
+constexpr const char* kIllustrationPanelCellOwner = "IllustrationPanelCell";
 // The source name the cell's reports carry.
-const TString kSource("illustrationpanelcell");
-constexpr float kSmoothing = -0.5f;
-constexpr uint32_t kTriangleList = 4;
+const TString kIllustrationPanelCellSource("illustrationpanelcell");
 
 void Fatal(const char* message, int line)
 {
-    ReportError(message, kSource, line, true);
+    ReportError(message, kIllustrationPanelCellSource, line, true);
 }
 
 void RaiseTextureRefresh()
@@ -102,11 +100,13 @@ void IllustrationPanelCell::Append(std::vector<std::shared_ptr<Entity>>& list, T
 bool IllustrationPanelCell::Load(const TLuaTable& cell, const TLuaTable& cellInfo)
 {
     mCrossfade = cell.GetBool("crossfade", false);
-    mBlotchBuffer = cutscene::ReadInt(cellInfo, "blotchbuffer", 0, kOwner);
-    mSwapTime = cutscene::ReadInt(cellInfo, "timeswaptoactive", 0, kOwner);
-    mBubbleDelay = cutscene::ReadInt(cellInfo, "timebubbledelay", 0, kOwner);
-    mStaticMin = static_cast<float>(cutscene::ReadNumber(cellInfo, "staticmin", 0, kOwner));
-    mStaticMax = static_cast<float>(cutscene::ReadNumber(cellInfo, "staticmax", 0, kOwner));
+    mBlotchBuffer = cutscene::ReadInt(cellInfo, "blotchbuffer", 0, kIllustrationPanelCellOwner);
+    mSwapTime = cutscene::ReadInt(cellInfo, "timeswaptoactive", 0, kIllustrationPanelCellOwner);
+    mBubbleDelay = cutscene::ReadInt(cellInfo, "timebubbledelay", 0, kIllustrationPanelCellOwner);
+    mStaticMin = static_cast<float>(
+        cutscene::ReadNumber(cellInfo, "staticmin", 0, kIllustrationPanelCellOwner));
+    mStaticMax = static_cast<float>(
+        cutscene::ReadNumber(cellInfo, "staticmax", 0, kIllustrationPanelCellOwner));
     mIntroEvent = cell.GetString("introevent", TString());
     mSkipColor = cellInfo.GetVec4("skipcolor", TVec4(0, 0, 0, 0));
     mSkipColorHilight = cellInfo.GetVec4("skipcolorhilight", TVec4(0, 0, 0, 0));
@@ -117,7 +117,8 @@ bool IllustrationPanelCell::Load(const TLuaTable& cell, const TLuaTable& cellInf
         Fatal("Cannot find 'sounds' table for IllustrationPanelCell!", __LINE__);
         return false;
     }
-    const double groupId = cutscene::ReadNumber(cellInfo, "soundgroupid", 0, kOwner);
+    const double groupId =
+        cutscene::ReadNumber(cellInfo, "soundgroupid", 0, kIllustrationPanelCellOwner);
     cutscene::ForEachTable(*sounds,
                            [&](TLuaTable& entry)
                            {
@@ -172,7 +173,8 @@ bool IllustrationPanelCell::Load(const TLuaTable& cell, const TLuaTable& cellInf
     }
 
     const TString pattern = cellInfo.GetString("static", TString());
-    const int32_t staticCount = cutscene::ReadInt(cellInfo, "staticcount", 0, kOwner);
+    const int32_t staticCount =
+        cutscene::ReadInt(cellInfo, "staticcount", 0, kIllustrationPanelCellOwner);
     if (staticCount > 0 && !IsNumberPattern(pattern))
         Log("IllustrationPanelCell: the static pattern '%s' does not name one number; no static",
             pattern.c_str());
@@ -199,9 +201,10 @@ bool IllustrationPanelCell::LoadSkipText(const TLuaTable& cellInfo)
         return false;
     }
     mSkipText = TextObject::Create(*skip);
-    const int32_t space = cutscene::ReadInt(cellInfo, "skipscrimspace", 0, kOwner);
-    mWidth = cutscene::ReadInt(cellInfo, "width", 0, kOwner);
-    mHeight = cutscene::ReadInt(cellInfo, "height", 0, kOwner);
+    const int32_t space =
+        cutscene::ReadInt(cellInfo, "skipscrimspace", 0, kIllustrationPanelCellOwner);
+    mWidth = cutscene::ReadInt(cellInfo, "width", 0, kIllustrationPanelCellOwner);
+    mHeight = cutscene::ReadInt(cellInfo, "height", 0, kIllustrationPanelCellOwner);
     if (TM_Transform2D* place = mSkipText->GetTransform())
     {
         place->SetX(static_cast<float>(mWidth - space));
@@ -347,7 +350,7 @@ void IllustrationPanelCell::Fade(TM_Transform2D& look, float to,
         return;
     auto* list = new TM_InstructionList;
     list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(mSwapTime, 0)), to, look.GetAlpha(),
-                                 0, kSmoothing));
+                                 0, kEaseSmoothing));
     manager->AddTransform(&look, list, nullptr, end != nullptr ? new Callback(this, end) : nullptr);
 }
 
@@ -649,7 +652,7 @@ bool IllustrationPanelCell::RenderInactiveTexture()
         mInactiveSprite->SetTexture(TTexture::Create(width, height, true));
         if (!mInactiveSprite->GetTexture())
         {
-            ReportError("TTexture::Create", kSource, __LINE__, false);
+            ReportError("TTexture::Create", kIllustrationPanelCellSource, __LINE__, false);
             return false;
         }
     }
@@ -657,7 +660,7 @@ bool IllustrationPanelCell::RenderInactiveTexture()
     TRenderer* renderer = TRenderer::Instance();
     if (!renderer->BeginRenderTarget(texture, 1))
     {
-        ReportError("BeginRenderTarget", kSource, __LINE__, false);
+        ReportError("BeginRenderTarget", kIllustrationPanelCellSource, __LINE__, false);
         mInactiveSprite->SetTexture(nullptr);
         return false;
     }
@@ -665,7 +668,7 @@ bool IllustrationPanelCell::RenderInactiveTexture()
     renderer->EndDraw();
     if (!renderer->BeginRenderTarget(texture, 4))
     {
-        ReportError("BeginRenderTarget", kSource, __LINE__, false);
+        ReportError("BeginRenderTarget", kIllustrationPanelCellSource, __LINE__, false);
         mInactiveSprite->SetTexture(nullptr);
         return false;
     }

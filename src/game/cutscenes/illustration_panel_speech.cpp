@@ -18,7 +18,6 @@
 
 namespace
 {
-constexpr float kSmoothing = -0.5f;
 constexpr const char* kOwner = "IllustrationPanelSpeech";
 // The keys of the bubble's text table copied into "speechinfo"; "text" is a label.
 const char* const kPlacementKeys[] = {"x", "y", "w", "h"};
@@ -100,8 +99,8 @@ void IllustrationPanelSpeech::FadeTo(float alpha, int32_t ms)
     if (manager == nullptr)
         return;
     auto* list = new TM_InstructionList;
-    list->push_back(
-        new TM_Alpha(static_cast<uint32_t>(std::max(ms, 0)), alpha, kFromCurrent, 0, kSmoothing));
+    list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(ms, 0)), alpha, kFromCurrent, 0,
+                                 kEaseSmoothing));
     manager->AddTransform(&mTransform, list);
 }
 

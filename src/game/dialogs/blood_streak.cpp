@@ -14,8 +14,7 @@
 
 namespace
 {
-const char kOwner[] = "BloodStreak";
-constexpr float kSmoothing = -0.5f;
+const char kBloodStreakOwner[] = "BloodStreak";
 // The fall starts slower than the framework's other moves.
 constexpr float kFallSmoothing = -0.75f;
 
@@ -64,8 +63,8 @@ std::shared_ptr<BloodStreak> BloodStreak::Create(const TLuaTable& description)
         return nullptr;
 
     auto streak = std::make_shared<BloodStreak>();
-    streak->mStreakFadeLength =
-        static_cast<float>(cutscene::ReadNumber(description, "streakfadelength", 0, kOwner));
+    streak->mStreakFadeLength = static_cast<float>(
+        cutscene::ReadNumber(description, "streakfadelength", 0, kBloodStreakOwner));
     if (!std::isfinite(streak->mStreakFadeLength))
         streak->mStreakFadeLength = 0;
 
@@ -74,12 +73,13 @@ std::shared_ptr<BloodStreak> BloodStreak::Create(const TLuaTable& description)
     uint32_t seed = DeltaTime::Now();
     TRandom random;
     random.Seed(seed);
-    int32_t widthAllowance = cutscene::ReadInt(description, "widthallowance", 0, kOwner);
-    int32_t widthBuffer = cutscene::ReadInt(description, "widthbuffer", 0, kOwner);
-    int32_t widthMax = cutscene::ReadInt(description, "widthmax", 0, kOwner);
-    int32_t widthMin = cutscene::ReadInt(description, "widthmin", 0, kOwner);
-    int32_t heightMin = cutscene::ReadInt(description, "heightmin", 0, kOwner);
-    int32_t heightAllowance = cutscene::ReadInt(description, "heightallowance", 0, kOwner);
+    int32_t widthAllowance = cutscene::ReadInt(description, "widthallowance", 0, kBloodStreakOwner);
+    int32_t widthBuffer = cutscene::ReadInt(description, "widthbuffer", 0, kBloodStreakOwner);
+    int32_t widthMax = cutscene::ReadInt(description, "widthmax", 0, kBloodStreakOwner);
+    int32_t widthMin = cutscene::ReadInt(description, "widthmin", 0, kBloodStreakOwner);
+    int32_t heightMin = cutscene::ReadInt(description, "heightmin", 0, kBloodStreakOwner);
+    int32_t heightAllowance =
+        cutscene::ReadInt(description, "heightallowance", 0, kBloodStreakOwner);
     float y = static_cast<float>(heightMin) + Spread(random.NextDouble(), heightAllowance);
     int32_t across = Spread(random.NextDouble(), widthAllowance);
     float x = (seed & 1u) != 0
@@ -104,18 +104,18 @@ std::shared_ptr<BloodStreak> BloodStreak::Create(const TLuaTable& description)
     streak->mDropTransform.SetX(x);
     streak->mDropTransform.SetY(y);
     float dropCentreY =
-        static_cast<float>(cutscene::ReadNumber(description, "dropcentery", 0, kOwner));
+        static_cast<float>(cutscene::ReadNumber(description, "dropcentery", 0, kBloodStreakOwner));
     dropSpec.mOrigin = TVec2(static_cast<float>(dropTexture->GetWidth()) / 2,
                              std::isfinite(dropCentreY) ? dropCentreY : 0);
     streak->mDropTransform.SetAlpha(0);
 
-    int32_t timeFadeIn = cutscene::ReadInt(description, "timefadein", 0, kOwner);
-    int32_t timeFadeOut = cutscene::ReadInt(description, "timefadeout", 0, kOwner);
-    int32_t timeSlide = cutscene::ReadInt(description, "timeslide", 0, kOwner);
-    int32_t timeDropDelay = cutscene::ReadInt(description, "timedropdelay", 0, kOwner);
-    int32_t timeDrop = cutscene::ReadInt(description, "timedrop", 0, kOwner);
+    int32_t timeFadeIn = cutscene::ReadInt(description, "timefadein", 0, kBloodStreakOwner);
+    int32_t timeFadeOut = cutscene::ReadInt(description, "timefadeout", 0, kBloodStreakOwner);
+    int32_t timeSlide = cutscene::ReadInt(description, "timeslide", 0, kBloodStreakOwner);
+    int32_t timeDropDelay = cutscene::ReadInt(description, "timedropdelay", 0, kBloodStreakOwner);
+    int32_t timeDrop = cutscene::ReadInt(description, "timedrop", 0, kBloodStreakOwner);
     float distanceDrop =
-        static_cast<float>(cutscene::ReadNumber(description, "distancedrop", 0, kOwner));
+        static_cast<float>(cutscene::ReadNumber(description, "distancedrop", 0, kBloodStreakOwner));
     if (!std::isfinite(distanceDrop))
         distanceDrop = 0;
 
@@ -123,11 +123,11 @@ std::shared_ptr<BloodStreak> BloodStreak::Create(const TLuaTable& description)
     if (transforms == nullptr)
         return streak;
     auto* fadeIn = new TM_InstructionList;
-    fadeIn->push_back(new TM_Alpha(Duration(timeFadeIn), 1.0f, 0.0f, 0, kSmoothing));
+    fadeIn->push_back(new TM_Alpha(Duration(timeFadeIn), 1.0f, 0.0f, 0, kEaseSmoothing));
     uint32_t drop = transforms->AddTransform(&streak->mDropTransform, fadeIn);
     auto* slide = new TM_InstructionList;
     slide->push_back(new TM_Move(Duration(timeSlide), false, TVec2(0, static_cast<float>(height)),
-                                 TVec2(0, 0), 0, kSmoothing));
+                                 TVec2(0, 0), 0, kEaseSmoothing));
     transforms->AppendToTransform(drop, slide);
     auto* fall = new TM_InstructionList;
     fall->push_back(new TM_Move(Duration(timeDrop), false, TVec2(0, distanceDrop), TVec2(0, 0),
@@ -140,7 +140,7 @@ std::shared_ptr<BloodStreak> BloodStreak::Create(const TLuaTable& description)
     auto* fadeOut = new TM_InstructionList;
     fadeOut->push_back(new TM_Alpha(Duration(timeFadeOut), 0.0f, 1.0f,
                                     static_cast<uint32_t>(std::min<uint64_t>(wait, 0xFFFFFFFFu)),
-                                    kSmoothing));
+                                    kEaseSmoothing));
     transforms->AddTransform(&streak->mStreakTransform, fadeOut,
                              new Callback(streak.get(), &BloodStreak::OnFadedOut));
     return streak;

@@ -18,8 +18,6 @@
 namespace
 {
 
-// The display's triangle-list primitive.
-constexpr uint32_t kTriangleList = 4;
 constexpr float kTurn = 6.28318530718f;
 
 float ReadFloat(const TLuaTable& table, const char* key)

@@ -21,10 +21,7 @@
 namespace
 {
 
-const char kSource[] = "gameplayhint";
-constexpr float kSmoothing = -0.5f;
-// The display's triangle-list primitive.
-constexpr uint32_t kTriangleList = 4;
+const char kGameplayHintSource[] = "gameplayhint";
 
 uint32_t Duration(int32_t ms)
 {
@@ -58,7 +55,7 @@ std::shared_ptr<TAnimatedSprite> Picture(const TLuaTable& table)
 TM_InstructionList* Fade(int32_t ms, float to, float from, uint32_t delay)
 {
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(Duration(ms), to, from, delay, kSmoothing));
+    list->push_back(new TM_Alpha(Duration(ms), to, from, delay, kEaseSmoothing));
     return list;
 }
 
@@ -85,7 +82,7 @@ GameplayHint::GameplayHint(const TLuaTable& character, const TLuaTable& hintInfo
     std::unique_ptr<TLuaTable> medallion{character.GetTable("medallion")};
     if (medallion == nullptr)
     {
-        ReportError("No medallion table for GameplayHint!", kSource, __LINE__, true);
+        ReportError("No medallion table for GameplayHint!", kGameplayHintSource, __LINE__, true);
         return;
     }
     mMedallionSprite = Picture(*medallion);
@@ -94,7 +91,7 @@ GameplayHint::GameplayHint(const TLuaTable& character, const TLuaTable& hintInfo
     std::unique_ptr<TLuaTable> trackers{character.GetTable("tracker")};
     if (trackers == nullptr)
     {
-        ReportError("No tracker table for GameplayHint!", kSource, __LINE__, true);
+        ReportError("No tracker table for GameplayHint!", kGameplayHintSource, __LINE__, true);
         return;
     }
     for (size_t i = 0;; ++i)
@@ -389,8 +386,8 @@ TIntPoint GameplayHint::GetClickedPosition(const TDrawSpec& spec)
     const int32_t selected = GetFirstSelectedTracker();
     if (selected < 0)
     {
-        ReportError("GameplayHint::GetClickedPosition() with no clicked hint!", kSource, __LINE__,
-                    false);
+        ReportError("GameplayHint::GetClickedPosition() with no clicked hint!", kGameplayHintSource,
+                    __LINE__, false);
         return {};
     }
     const TMat3& m = mTrackerSprites[static_cast<size_t>(selected)]->GetSpec().mMatrix;
@@ -418,7 +415,7 @@ TIntPoint GameplayHint::GetTrackerPosition(int32_t index) const
 {
     if (!IsIndex(index))
     {
-        ReportError("No missing trackers!", kSource, __LINE__, false);
+        ReportError("No missing trackers!", kGameplayHintSource, __LINE__, false);
         return {};
     }
     const TMat3& m = mTrackerSprites[static_cast<size_t>(index)]->GetSpec().mMatrix;
@@ -429,7 +426,7 @@ std::shared_ptr<TAnimatedTexture> GameplayHint::GetTrackerTexture(int32_t index)
 {
     if (!IsIndex(index))
     {
-        ReportError("No missing trackers!", kSource, __LINE__, false);
+        ReportError("No missing trackers!", kGameplayHintSource, __LINE__, false);
         return mTrackerSprites.empty() ? nullptr : mTrackerSprites[0]->GetAnimatedTexture();
     }
     return mTrackerSprites[static_cast<size_t>(index)]->GetAnimatedTexture();

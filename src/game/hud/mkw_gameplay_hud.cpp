@@ -18,7 +18,7 @@
 namespace
 {
 
-const char kSource[] = "mkwgameplayhud";
+const char kMkwGameplayHudSource[] = "mkwgameplayhud";
 
 int32_t MarkOf(GameplayInventory* object)
 {
@@ -60,18 +60,19 @@ void MKWGameplayHud::PostInit(TWindowStyle& style)
     GameplayHud::PostInit(style);
     if (info == nullptr)
     {
-        ReportError("No hintinfo table for GameplayHud", kSource, __LINE__, true);
+        ReportError("No hintinfo table for GameplayHud", kMkwGameplayHudSource, __LINE__, true);
         return;
     }
     if (lirae == nullptr)
     {
-        ReportError("No hintlirae table for GameplayHud", kSource, __LINE__, true);
+        ReportError("No hintlirae table for GameplayHud", kMkwGameplayHudSource, __LINE__, true);
         return;
     }
     mLiraeMedallion = std::make_shared<GameplayHint>(*lirae, *info);
     if (thessalor == nullptr)
     {
-        ReportError("No hintthessalor table for GameplayHud", kSource, __LINE__, true);
+        ReportError("No hintthessalor table for GameplayHud", kMkwGameplayHudSource, __LINE__,
+                    true);
         return;
     }
     mThessalorMedallion = std::make_shared<GameplayHint>(*thessalor, *info);
@@ -312,8 +313,8 @@ TVec2 MKWGameplayHud::GetClickedHintPosition()
         const TIntPoint at = medallion->GetClickedPosition(toScreen);
         return TVec2(static_cast<float>(at.x), static_cast<float>(at.y));
     }
-    ReportError("GameplayHud::GetClickedHintPosition() with no clicked hints!", kSource, __LINE__,
-                false);
+    ReportError("GameplayHud::GetClickedHintPosition() with no clicked hints!",
+                kMkwGameplayHudSource, __LINE__, false);
     return TVec2(0, 0);
 }
 
@@ -389,7 +390,7 @@ TIntPoint MKWGameplayHud::GetMissingTrackerPosition(int32_t mark, int32_t index)
     if (GameplayHint* medallion = Medallion(mark))
         at = medallion->GetTrackerPosition(index);
     else
-        ReportError("No missing trackers!", kSource, __LINE__, false);
+        ReportError("No missing trackers!", kMkwGameplayHudSource, __LINE__, false);
     const TVec2 offset = GetHudOffset();
     return {at.x - static_cast<int32_t>(offset.x), at.y - static_cast<int32_t>(offset.y)};
 }
@@ -400,7 +401,7 @@ std::shared_ptr<TAnimatedTexture> MKWGameplayHud::GetMissingTrackerTexture(int32
     GameplayHint* medallion = Medallion(mark);
     if (medallion == nullptr)
     {
-        ReportError("No missing trackers!", kSource, __LINE__, false);
+        ReportError("No missing trackers!", kMkwGameplayHudSource, __LINE__, false);
         return nullptr;
     }
     return medallion->GetTrackerTexture(index);

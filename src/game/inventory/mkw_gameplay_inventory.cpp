@@ -16,7 +16,7 @@
 namespace
 {
 
-const char kSource[] = "mkwgameplayinventory";
+const char kMkwGameplayInventorySource[] = "mkwgameplayinventory";
 
 float Number(const TLuaTable& table, const char* key, double def = 0)
 {
@@ -79,7 +79,7 @@ MKWGameplayInventory::MKWGameplayInventory(const TLuaTable& object, const TLuaTa
                                     "the location cannot end",
                                     GetName().c_str(), written.c_str())
                         .c_str(),
-                    kSource, __LINE__, false);
+                    kMkwGameplayInventorySource, __LINE__, false);
     }
 }
 

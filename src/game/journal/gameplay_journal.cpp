@@ -30,12 +30,10 @@
 namespace
 {
 
-const char kSource[] = "gameplayjournal";
+const char kGameplayJournalSource[] = "gameplayjournal";
 const char kCloseName[] = "JournalCloseButtonPressed";
-constexpr float kSmoothing = -0.5f;
 // The smallest scale the page flies from and back to.
 constexpr float kTiny = 0.001f;
-constexpr uint32_t kTriangleList = 4;
 
 TString Localised(const TString& label)
 {
@@ -147,13 +145,15 @@ void GameplayJournal::PostInit(TWindowStyle& style)
 
     if (textRight == nullptr)
     {
-        ReportError("Cannot find 'textright' table for GameplayJournal!", kSource, 104, true);
+        ReportError("Cannot find 'textright' table for GameplayJournal!", kGameplayJournalSource,
+                    104, true);
         return;
     }
     mGoalText = TextObject::Create(*textRight);
     if (textRightHeader == nullptr)
     {
-        ReportError("Cannot find 'textrightheader' table for GameplayJournal!", kSource, 110, true);
+        ReportError("Cannot find 'textrightheader' table for GameplayJournal!",
+                    kGameplayJournalSource, 110, true);
         return;
     }
     mHeaderText = TextObject::Create(*textRightHeader);
@@ -304,9 +304,9 @@ void GameplayJournal::Fly(float fromAlpha, float toAlpha, float fromScale, float
     transforms->RemoveTransforms(&mPageTransform);
     const auto duration = static_cast<uint32_t>(std::max(time, 0));
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(duration, toAlpha, fromAlpha, 0, kSmoothing));
-    list->push_back(new TM_Scale(duration, toScale, fromScale, 0, kSmoothing));
-    list->push_back(new TM_Move(duration, true, to, from, 0, kSmoothing));
+    list->push_back(new TM_Alpha(duration, toAlpha, fromAlpha, 0, kEaseSmoothing));
+    list->push_back(new TM_Scale(duration, toScale, fromScale, 0, kEaseSmoothing));
+    list->push_back(new TM_Move(duration, true, to, from, 0, kEaseSmoothing));
     transforms->AddTransform(&mPageTransform, list, new Callback(this, handler));
 }
 
@@ -375,7 +375,7 @@ bool GameplayJournal::RenderPass(int32_t kind, int line)
     TRenderer* renderer = TRenderer::Instance();
     if (!renderer->BeginRenderTarget(mPageSprite->GetTexture(), kind))
     {
-        ReportError("BeginRenderTarget", kSource, line, false);
+        ReportError("BeginRenderTarget", kGameplayJournalSource, line, false);
         return false;
     }
     if (renderer->Begin2d())
@@ -418,8 +418,8 @@ bool GameplayJournal::CreateTextures()
                                                  true));
     if (mPageSprite->GetTexture() == nullptr)
     {
-        ReportError("Failed creating texture for GameplayJournal::CreateTextures()!", kSource, 352,
-                    false);
+        ReportError("Failed creating texture for GameplayJournal::CreateTextures()!",
+                    kGameplayJournalSource, 352, false);
         return false;
     }
     if (!RenderPass(1, 362) || !RenderPass(4, 372))

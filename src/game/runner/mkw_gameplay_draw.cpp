@@ -22,8 +22,7 @@
 namespace
 {
 
-const char kSource[] = "mkwgameplay";
-constexpr uint32_t kTriangleList = 4;
+const char kMkwGameplayDrawSource[] = "mkwgameplay";
 // The snapshot covers the screen.
 constexpr uint32_t kSnapshotWidth = 800;
 constexpr uint32_t kSnapshotHeight = 600;
@@ -311,7 +310,7 @@ bool MKWGameplay::RenderHintSnapshot()
         texture = TTexture::Create(kSnapshotWidth, kSnapshotHeight, false);
         if (texture == nullptr)
         {
-            ReportError("CreateTexture", kSource, __LINE__, false);
+            ReportError("CreateTexture", kMkwGameplayDrawSource, __LINE__, false);
             return false;
         }
         mHintSnapshot->SetTexture(texture);
@@ -319,7 +318,7 @@ bool MKWGameplay::RenderHintSnapshot()
     TRenderer* renderer = TRenderer::Existing();
     if (renderer == nullptr || !renderer->BeginRenderTarget(texture, kSnapshotTargetKind))
     {
-        ReportError("BeingRenderTarget", kSource, __LINE__, false);
+        ReportError("BeingRenderTarget", kMkwGameplayDrawSource, __LINE__, false);
         return false;
     }
     // The item is drawn over the picture by the overlay.
@@ -344,7 +343,7 @@ bool MKWGameplay::RenderHintSnapshot()
     int pitch = 0;
     if (!texture->Lock(pixels, pitch))
     {
-        ReportError("Lock", kSource, __LINE__, false);
+        ReportError("Lock", kMkwGameplayDrawSource, __LINE__, false);
         return false;
     }
     uint32_t width = 0;

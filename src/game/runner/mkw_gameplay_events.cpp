@@ -32,8 +32,6 @@
 namespace
 {
 
-constexpr float kSmoothing = -0.5f;
-
 int32_t CharacterOf(const GameplayInventory* inventory)
 {
     const auto* object = dynamic_cast<const MKWGameplayInventory*>(inventory);
@@ -185,10 +183,10 @@ void MKWGameplay::PlayPuzzleComplete(const TString& text)
     if (TransformManager* transforms = TransformManager::Instance())
     {
         auto* list = new TM_InstructionList;
-        list->push_back(new TM_Alpha(Duration(mPuzzleCompleteFade), 1.0f, 0.0f, 0, kSmoothing));
+        list->push_back(new TM_Alpha(Duration(mPuzzleCompleteFade), 1.0f, 0.0f, 0, kEaseSmoothing));
         list->push_back(new TM_Alpha(Duration(mPuzzleCompleteFade), 0.0f, 1.0f,
                                      Duration(mPuzzleCompleteTotal - mPuzzleCompleteFade),
-                                     kSmoothing));
+                                     kEaseSmoothing));
         transforms->AddTransform(
             &mPuzzleCompleteFader, list,
             new Callback(this, [](void* object, TM_Transform*, uint32_t)

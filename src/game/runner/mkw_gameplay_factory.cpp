@@ -12,7 +12,7 @@
 namespace
 {
 
-const char kSource[] = "mkwgameplayfactory";
+const char kMkwGameplayFactorySource[] = "mkwgameplayfactory";
 
 using Entities = std::vector<std::shared_ptr<GameplayEntity>>;
 
@@ -44,8 +44,8 @@ Entities MKWGameplayFactory::CreateEntities(const TLuaTable& scene, const TLuaTa
     std::unique_ptr<TLuaTable> itemInfo{entityInfo.GetTable("iteminfo")};
     if (itemInfo == nullptr)
     {
-        ReportError("Cannot find 'iteminfo' table for MKWGameplayFactory!", kSource, __LINE__,
-                    true);
+        ReportError("Cannot find 'iteminfo' table for MKWGameplayFactory!",
+                    kMkwGameplayFactorySource, __LINE__, true);
         return entities;
     }
     BuildList(scene, "items", entities,
@@ -55,8 +55,8 @@ Entities MKWGameplayFactory::CreateEntities(const TLuaTable& scene, const TLuaTa
     std::unique_ptr<TLuaTable> areaInfo{entityInfo.GetTable("areainfo")};
     if (areaInfo == nullptr)
     {
-        ReportError("Cannot find 'areainfo' table for MKWGameplayFactory!", kSource, __LINE__,
-                    true);
+        ReportError("Cannot find 'areainfo' table for MKWGameplayFactory!",
+                    kMkwGameplayFactorySource, __LINE__, true);
         return entities;
     }
     BuildList(scene, "areas", entities,
@@ -66,8 +66,8 @@ Entities MKWGameplayFactory::CreateEntities(const TLuaTable& scene, const TLuaTa
     std::unique_ptr<TLuaTable> layerInfo{entityInfo.GetTable("layerinfo")};
     if (layerInfo == nullptr)
     {
-        ReportError("Cannot find 'layerinfo' table for MKWGameplayFactory!", kSource, __LINE__,
-                    true);
+        ReportError("Cannot find 'layerinfo' table for MKWGameplayFactory!",
+                    kMkwGameplayFactorySource, __LINE__, true);
         return entities;
     }
     BuildList(
@@ -78,8 +78,8 @@ Entities MKWGameplayFactory::CreateEntities(const TLuaTable& scene, const TLuaTa
     std::unique_ptr<TLuaTable> textInfo{entityInfo.GetTable("textinfo")};
     if (textInfo == nullptr)
     {
-        ReportError("Cannot find 'textinfo' table for MKWGameplayFactory!", kSource, __LINE__,
-                    true);
+        ReportError("Cannot find 'textinfo' table for MKWGameplayFactory!",
+                    kMkwGameplayFactorySource, __LINE__, true);
         return entities;
     }
     BuildList(scene, "text", entities,

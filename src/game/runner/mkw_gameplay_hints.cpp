@@ -35,7 +35,6 @@
 namespace
 {
 
-constexpr float kSmoothing = -0.5f;
 constexpr float kArcSmoothing = -0.75f;
 constexpr float kLinear = 1.0f;
 // Where an earned token shows up.
@@ -49,7 +48,7 @@ uint32_t Ms(int32_t ms)
     return ms > 0 ? static_cast<uint32_t>(ms) : 0u;
 }
 
-void Restart(SoundEffect* sound)
+void MkwGameplayHintsRestart(SoundEffect* sound)
 {
     if (sound == nullptr)
         return;
@@ -295,19 +294,20 @@ void MKWGameplay::StartMinigame(uint32_t minigame)
                                      0, kLinear));
         first->push_back(new TM_Move(time, false, TVec2(0, d.y + mDistanceToInventoryArc),
                                      TVec2(0, 0), 0, kArcSmoothing));
-        first->push_back(new TM_Rotate(time, true, mHintRotateToInventory, 0.0f, 0, kSmoothing));
+        first->push_back(
+            new TM_Rotate(time, true, mHintRotateToInventory, 0.0f, 0, kEaseSmoothing));
         // The arrival is the end of the whole record: after both legs.
         const uint32_t id = transforms->AddTransform(
             &mover, first, new Callback(this, &Forward<&MKWGameplay::OnHintArrived>), nullptr);
 
         const TVec2 e(end.x - home.x, end.y - home.y);
         auto* second = new TM_InstructionList;
-        second->push_back(new TM_Move(time, false, e, TVec2(0, 0), 0, kSmoothing));
+        second->push_back(new TM_Move(time, false, e, TVec2(0, 0), 0, kEaseSmoothing));
         second->push_back(new TM_Move(time / 2, false, TVec2(0, -mDistanceToItemArc), TVec2(0, 0),
                                       0, kArcSmoothing));
         second->push_back(
             new TM_Move(time, false, TVec2(0, mDistanceToItemArc), TVec2(0, 0), 0, kArcSmoothing));
-        second->push_back(new TM_Rotate(time, true, mHintRotateToItem, 0.0f, 0, kSmoothing));
+        second->push_back(new TM_Rotate(time, true, mHintRotateToItem, 0.0f, 0, kEaseSmoothing));
         transforms->FindTransform(id, second);
     }
     mover.SetAlpha(1.0f);
@@ -425,7 +425,7 @@ void MKWGameplay::OnHintArrived()
     {
         transforms->RemoveTransforms(mHintSnapshotFader.get());
         auto* list = new TM_InstructionList;
-        list->push_back(new TM_Alpha(Ms(mTimeHintFade), 1.0f, 0.0f, 0, kSmoothing));
+        list->push_back(new TM_Alpha(Ms(mTimeHintFade), 1.0f, 0.0f, 0, kEaseSmoothing));
         transforms->AddTransform(mHintSnapshotFader.get(), list,
                                  new Callback(this, &Forward<&MKWGameplay::EnterHintShown>),
                                  nullptr);
@@ -461,8 +461,8 @@ void MKWGameplay::EndHint()
         // A fade-in still under way would otherwise show the hint again when it ends.
         transforms->RemoveTransforms(mHintSnapshotFader.get());
         auto* list = new TM_InstructionList;
-        list->push_back(
-            new TM_Alpha(Ms(mTimeHintFade), 0.0f, mHintSnapshotFader->GetAlpha(), 0, kSmoothing));
+        list->push_back(new TM_Alpha(Ms(mTimeHintFade), 0.0f, mHintSnapshotFader->GetAlpha(), 0,
+                                     kEaseSmoothing));
         transforms->AddTransform(mHintSnapshotFader.get(), list, nullptr, nullptr);
     }
     else
@@ -555,8 +555,8 @@ void MKWGameplay::OnHintEarned(int32_t character)
         mTokenWait.CutShort();
         auto* list = new TM_InstructionList;
         const uint32_t appear = Ms(mTimeHintToAddAppear);
-        list->push_back(new TM_Scale(appear, mScaleHintToAdd, kTinyScale, 0, kSmoothing));
-        list->push_back(new TM_Scale(appear, 1.0f, mScaleHintToAdd, appear, kSmoothing));
+        list->push_back(new TM_Scale(appear, mScaleHintToAdd, kTinyScale, 0, kEaseSmoothing));
+        list->push_back(new TM_Scale(appear, 1.0f, mScaleHintToAdd, appear, kEaseSmoothing));
         transforms->AddTransform(&mover, list, nullptr, nullptr);
     }
     mover.SetRotationZ(0.0f);
@@ -576,8 +576,9 @@ void MKWGameplay::OnHintEarned(int32_t character)
         transforms->RemoveTransforms(pulse.get());
         auto* list = new TM_InstructionList;
         list->push_back(
-            new TM_Scale(Ms(mPulseDuration), mPulseScale, kFromCurrent, delay, kSmoothing));
-        list->push_back(new TM_Alpha(Ms(mPulseDuration), 0.0f, kFromCurrent, delay, kSmoothing));
+            new TM_Scale(Ms(mPulseDuration), mPulseScale, kFromCurrent, delay, kEaseSmoothing));
+        list->push_back(
+            new TM_Alpha(Ms(mPulseDuration), 0.0f, kFromCurrent, delay, kEaseSmoothing));
         transforms->AddTransform(pulse.get(), list, nullptr, nullptr);
         delay += Ms(mPulseDelay);
     }
@@ -596,7 +597,7 @@ void MKWGameplay::OnTokenMove(int32_t)
             new TM_Move(time, false, TVec2(dx, -mArcHintToAdd), TVec2(0, 0), 0, kLinear));
         list->push_back(
             new TM_Move(time, false, TVec2(0, dy + mArcHintToAdd), TVec2(0, 0), 0, kArcSmoothing));
-        list->push_back(new TM_Rotate(time, false, mRotationHintToAdd, 0.0f, 0, kSmoothing));
+        list->push_back(new TM_Rotate(time, false, mRotationHintToAdd, 0.0f, 0, kEaseSmoothing));
         transforms->AddTransform(
             &mover, list, new Callback(this, &Forward<&MKWGameplay::OnTrackerFilled>), nullptr);
         mTokenWait =
@@ -640,7 +641,7 @@ void MKWGameplay::StartHintParticles(int32_t character)
                                           {game_particles::kColorAdjust});
     mHintParticleSecondary = game_particles::Start(second, {{"dLocus", &mHintTokenLocus}},
                                                    {game_particles::kColorAdjust});
-    Restart(thessalor ? mSoundHintShowThessalor.get() : mSoundHintShowLirae.get());
+    MkwGameplayHintsRestart(thessalor ? mSoundHintShowThessalor.get() : mSoundHintShowLirae.get());
 }
 
 void MKWGameplay::StopHintParticles()

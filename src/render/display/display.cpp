@@ -9,7 +9,7 @@ using namespace sys::display;
 
 namespace
 {
-constexpr const char* kSource = "ddutil";
+constexpr const char* kDisplaySource = "ddutil";
 // Less free video memory than this makes a deeper request fall back to 16 bits.
 constexpr uint64_t kSmallVideoMemory = 0x1000000;
 // The window style a windowed screen keeps, and what it gains (caption, sizing frame, minimise).
@@ -76,14 +76,14 @@ void CDisplay::Release()
 
 DxResult CDisplay::Fail(DxResult hr, int line)
 {
-    ReportDxError(hr, kSource, line);
+    ReportDxError(hr, kDisplaySource, line);
     return hr;
 }
 
 DxResult CDisplay::RetryFullScreen(DxResult hr, int line, sys::WindowHandle window, uint32_t width,
                                    uint32_t height, uint32_t bits, uint32_t flags)
 {
-    ReportDxError(hr, kSource, line);
+    ReportDxError(hr, kDisplaySource, line);
     const uint32_t attempt = (flags >> kDisplayAttemptShift) + 1;
     return CreateFullScreen(window, width, height, bits,
                             (flags & 0xFFFF) | (attempt << kDisplayAttemptShift));

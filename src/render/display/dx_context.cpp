@@ -15,7 +15,7 @@ using namespace sys::display;
 
 namespace
 {
-constexpr const char* kSource = "directx";
+constexpr const char* kDxContextSource = "directx";
 constexpr uint32_t kMinTextureSide = 1024;
 
 TString HexDump(const std::vector<uint8_t>& bytes)
@@ -230,7 +230,7 @@ bool TDXContext::Create(sys::WindowHandle window, bool fullScreen, int width, in
     }
     if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kDxContextSource, __LINE__);
         return Refuse();
     }
 
@@ -239,7 +239,7 @@ bool TDXContext::Create(sys::WindowHandle window, bool fullScreen, int width, in
     hr = directDraw.QueryDirect3D(&mDirect3D);
     if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kDxContextSource, __LINE__);
         return Refuse();
     }
 
@@ -286,12 +286,12 @@ bool TDXContext::Create(sys::WindowHandle window, bool fullScreen, int width, in
     {
         if (hr == DxResult::OutOfVideoMemory && !fullScreen)
             mOutOfVideoMemory = true;
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kDxContextSource, __LINE__);
         return Refuse();
     }
     hr = back->AddAttachedSurface(depth->mSurface);
     if (Failed(hr))
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kDxContextSource, __LINE__);
     depth.reset();
 
     hr = CreateDevice(*mDirect3D, mChosenDevice.mDeviceGuid, back, &mDevice);
@@ -302,7 +302,7 @@ bool TDXContext::Create(sys::WindowHandle window, bool fullScreen, int width, in
         else if (hr == DxResult::NoPaletteAttached)
             mDesktopColors = 32;
         else
-            ReportDxError(hr, kSource, __LINE__);
+            ReportDxError(hr, kDxContextSource, __LINE__);
         return Refuse();
     }
 
@@ -417,7 +417,7 @@ bool TDXContext::RestoreFrontToBack()
     DxResult hr = back->BltFast(0, 0, front.get(), nullptr, BLTFAST_WAIT);
     if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kDxContextSource, __LINE__);
         return false;
     }
     // The copy holds the drawn cursor: lift it there, and it stays drawn on the front.

@@ -22,7 +22,7 @@ using texture_helpers::LowestBit;
 
 namespace
 {
-constexpr const char* kSource = "directx";
+constexpr const char* kDxContextCursorSource = "directx";
 constexpr uint32_t kRefreshMs = 16;
 
 void SetDirty()
@@ -175,7 +175,7 @@ bool TDXContext::CreateMouseSurfaces()
         }
         if (Failed(hr))
         {
-            ReportDxError(hr, kSource, __LINE__);
+            ReportDxError(hr, kDxContextCursorSource, __LINE__);
             ReleaseMouseSurfaces();
             mSurfacesMissing = true;
             return false;
@@ -490,7 +490,7 @@ void TDXContext::DrawMouse(int x, int y, bool force, int* outX, int* outY)
     hr = target->Blt(&onTarget, &composition, &source, BLT_WAIT, nullptr);
     if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kDxContextCursorSource, __LINE__);
         return;
     }
     // (6)

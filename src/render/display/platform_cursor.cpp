@@ -8,7 +8,7 @@
 
 namespace
 {
-TApplicationImpl* Impl()
+TApplicationImpl* PlatformCursorImpl()
 {
     TApplication* application = TApplication::Get();
     return application ? application->GetImpl() : nullptr;
@@ -38,7 +38,7 @@ void TPlatform::ShowMouse(bool show)
 
 void TPlatform::ShowSystemCursor()
 {
-    TApplicationImpl* impl = Impl();
+    TApplicationImpl* impl = PlatformCursorImpl();
     TDXContext* context = GetContext();
     if (context)
         context->SetCursorShape(impl && impl->mCursor.mMouseShown);
@@ -71,7 +71,7 @@ void TPlatform::UpdateWindowBounds()
 void TPlatform::GetWindowOrigin(int& x, int& y) const
 {
     x = y = 0;
-    TApplicationImpl* impl = Impl();
+    TApplicationImpl* impl = PlatformCursorImpl();
     if (IsFullScreen() || !impl || impl->mMainWindow == 0)
         return;
     sys::ClientToScreen(impl->mMainWindow, x, y);

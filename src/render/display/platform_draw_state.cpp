@@ -16,7 +16,7 @@ using namespace sys::display;
 
 namespace
 {
-constexpr const char* kSource = "platform";
+constexpr const char* kPlatformDrawStateSource = "platform";
 constexpr uint32_t kMaxIndices = 65535;
 constexpr uint32_t kVertexBytes = 32;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
@@ -36,7 +36,7 @@ ColorValue ToColor(const TVec4& v)
 void Check(DxResult hr, int line)
 {
     if (Failed(hr))
-        ReportDxError(hr, kSource, line);
+        ReportDxError(hr, kPlatformDrawStateSource, line);
 }
 } // namespace
 
@@ -269,7 +269,7 @@ void TPlatform::SetLight(uint32_t index, const TLight* light)
     DxResult hr = device->LightEnable(index, true);
     if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kPlatformDrawStateSource, __LINE__);
         return;
     }
     Light out;
@@ -297,7 +297,7 @@ void TPlatform::SetLight(uint32_t index, const TLight* light)
     hr = device->SetLight(index, out);
     if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kPlatformDrawStateSource, __LINE__);
         device->LightEnable(index, false);
     }
 }
@@ -396,7 +396,7 @@ bool TPlatform::ApplyViewport(const TRect& rect, bool clip)
     DxResult hr = d.mDevice->SetViewport(viewport);
     if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kPlatformDrawStateSource, __LINE__);
         return false;
     }
     return true;
@@ -582,7 +582,7 @@ void TPlatform::DrawVertices(uint32_t primitive, const TVertexSet& set)
     }
     else if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kPlatformDrawStateSource, __LINE__);
         MarkDirectXBroken();
     }
 }

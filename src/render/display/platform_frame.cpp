@@ -18,7 +18,7 @@ using namespace sys::display;
 
 namespace
 {
-constexpr const char* kSource = "platform";
+constexpr const char* kPlatformFrameSource = "platform";
 
 bool IsMainWindowForeground()
 {
@@ -86,7 +86,7 @@ bool TPlatform::BeginScene(bool copyFront)
     if (hr == DxResult::WasStillDrawing)
         return false;
     if (Failed(hr))
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kPlatformFrameSource, __LINE__);
     if (copyFront && d.mFullScreen && !context.RestoreFrontToBack())
     {
         MarkDirectXBroken();
@@ -110,7 +110,7 @@ bool TPlatform::BeginScene(bool copyFront)
         hr = d.mDevice->BeginScene();
         if (Failed(hr))
         {
-            ReportDxError(hr, kSource, __LINE__);
+            ReportDxError(hr, kPlatformFrameSource, __LINE__);
             MarkDirectXBroken();
             d.mInScene = false;
             return false;
@@ -118,7 +118,7 @@ bool TPlatform::BeginScene(bool copyFront)
     }
     else if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kPlatformFrameSource, __LINE__);
         d.mInScene = false;
         return false;
     }
@@ -203,7 +203,7 @@ void TPlatform::EndDraw(bool present)
     }
     else if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kPlatformFrameSource, __LINE__);
         Log("TPlatform::EndDraw: Unexpected error (see above) on UpdateFrame or EndScene");
         d.Restore();
     }
@@ -263,7 +263,7 @@ void TPlatform::ColorFill(Surface& surface, const TRect& area, const TVec4& colo
     const Rect dest{area.left, area.top, area.right, area.bottom};
     DxResult hr = surface.Blt(&dest, nullptr, nullptr, BLT_COLORFILL | BLT_WAIT, &fx);
     if (Failed(hr))
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kPlatformFrameSource, __LINE__);
 }
 
 void TPlatform::FillRectInFrame(TRenderer& renderer, const TRect& rect, const TVec4& colour)
@@ -342,7 +342,7 @@ bool TPlatform::BeginRenderTarget(const std::shared_ptr<TTexture>& texture, int3
             d.mBackBuffer->Blt(&rect, store->GetSurface().get(), &rect, BLT_WAIT, nullptr);
         if (Failed(hr))
         {
-            ReportDxError(hr, kSource, __LINE__);
+            ReportDxError(hr, kPlatformFrameSource, __LINE__);
             Log("BeginRenderTarget failed because of the above DX error.");
             ok = false;
         }

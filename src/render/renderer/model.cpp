@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr uint32_t kTriangleList = 4;
 constexpr int kVertexFileBytes = 16;
 constexpr int kTriangleFileBytes = 6;
 

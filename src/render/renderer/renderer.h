@@ -14,6 +14,9 @@
 
 class TTextLayout;
 
+// The primitive DrawVertices draws most: each three vertices a triangle.
+constexpr uint32_t kTriangleList = 4;
+
 class TRenderer
 {
 public:

@@ -13,7 +13,7 @@
 namespace
 {
 
-constexpr uint32_t kSoftHyphen = 0xAD;
+constexpr uint32_t kTextLayoutDrawSoftHyphen = 0xAD;
 
 // A filled unit square as a glyph outline (one font unit a side, style 1): scaled to any
 // rectangle, it draws the marks with the text's colour, rotation and target.
@@ -147,7 +147,7 @@ void TTextLayout::DrawLine(const TTextLine& line, float lineY, float scale, floa
                 uint32_t code = markup::ReadChar(text, length, i);
                 const TVectorFont& font = *run.mFont;
                 int glyph = font.FindGlyph(code);
-                if (!literal && code == kSoftHyphen &&
+                if (!literal && code == kTextLayoutDrawSoftHyphen &&
                     !(line.mEndsAtHyphen && lastRun && index == run.mLast))
                 {
                     // Takes no room and does not show where the line does not break at it.

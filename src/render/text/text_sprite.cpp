@@ -17,7 +17,7 @@ float ScaleOf(const TDrawSpec& spec)
     return std::hypot(spec.mMatrix.m[0][0], spec.mMatrix.m[0][1]);
 }
 
-int32_t Truncate(float v)
+int32_t TextSpriteTruncate(float v)
 {
     return static_cast<int32_t>(std::trunc(v));
 }
@@ -157,7 +157,8 @@ void TTextSprite::GetBounds(TRect& out, const TDrawSpec& parent, int depth)
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    out.SetUnion(out, TRect(Truncate(minX), Truncate(minY), Truncate(maxX), Truncate(maxY)));
+    out.SetUnion(out, TRect(TextSpriteTruncate(minX), TextSpriteTruncate(minY),
+                            TextSpriteTruncate(maxX), TextSpriteTruncate(maxY)));
 }
 
 bool TTextSprite::HitTest(const TVec2& point, const TDrawSpec& parent, int, int depth)

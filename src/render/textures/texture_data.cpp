@@ -21,7 +21,7 @@ using texture_helpers::NextPowerOfTwo;
 
 namespace
 {
-constexpr const char* kSource = "dxtexturedata";
+constexpr const char* kTextureDataSource = "dxtexturedata";
 
 struct TAlphaFormatCache
 {
@@ -169,12 +169,12 @@ DxResult TDxTextureData::CreateDirect(uint32_t width, uint32_t height)
             return hr;
         if (Failed(hr))
         {
-            ReportDxError(hr, kSource, __LINE__);
+            ReportDxError(hr, kTextureDataSource, __LINE__);
             memory = memory == CAPS_VIDEOMEMORY ? CAPS_SYSTEMMEMORY : CAPS_VIDEOMEMORY;
             desc.mCaps = kind | memory;
             hr = dd.CreateSurface(desc, &mSurface);
             if (Failed(hr))
-                ReportDxError(hr, kSource, __LINE__);
+                ReportDxError(hr, kTextureDataSource, __LINE__);
         }
         return hr;
     }
@@ -380,7 +380,7 @@ bool TDxTextureData::Create(uint32_t width, uint32_t height, bool clear)
     }
     if (!platform->CheckDevice())
         return true;
-    ReportDxError(hr, kSource, __LINE__);
+    ReportDxError(hr, kTextureDataSource, __LINE__);
     Release();
     return false;
 }
@@ -402,7 +402,7 @@ bool TDxTextureData::UploadBlock(uint32_t width, uint32_t height, uint8_t*& bloc
         return Upload(width, height, block);
     const DxResult hr = d3dx::LoadTextureFromBlock(mSurface.get(), block, bytes, alphaZero);
     if (Failed(hr))
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kTextureDataSource, __LINE__);
     return true;
 }
 
@@ -418,14 +418,14 @@ bool TDxTextureData::Upload(uint32_t width, uint32_t height, const uint8_t* pixe
             mSurface.get(), level, pixels, FormatId::A8R8G8B8, width * 4, &rect,
             mLoadLevel != 0 ? d3dx::FILTER_LINEAR : d3dx::FILTER_POINT);
         if (Failed(hr))
-            ReportDxError(hr, kSource, __LINE__);
+            ReportDxError(hr, kTextureDataSource, __LINE__);
         return true;
     }
     SurfaceDesc desc;
     DxResult hr = mSurface->Lock(nullptr, &desc, LOCK_WAIT);
     if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kTextureDataSource, __LINE__);
         return false;
     }
     const PixelFormat& f = desc.mPixelFormat;
@@ -452,7 +452,7 @@ bool TDxTextureData::Upload(uint32_t width, uint32_t height, const uint8_t* pixe
     hr = mSurface->Unlock(nullptr);
     if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kTextureDataSource, __LINE__);
         return false;
     }
     return true;
@@ -467,7 +467,7 @@ bool TDxTextureData::ConvertRegion(uint32_t columns, uint32_t rows, uint32_t pit
     DxResult hr = mSurface->Lock(nullptr, &desc, LOCK_WAIT);
     if (Failed(hr))
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kTextureDataSource, __LINE__);
         return false;
     }
     const PixelFormat& f = desc.mPixelFormat;
@@ -514,7 +514,7 @@ bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch)
         DxResult hr = mSurface->Lock(nullptr, &desc, LOCK_WAIT);
         if (Failed(hr))
         {
-            ReportDxError(hr, kSource, __LINE__);
+            ReportDxError(hr, kTextureDataSource, __LINE__);
             return false;
         }
         pixels = static_cast<uint32_t*>(desc.mSurface);
@@ -568,7 +568,7 @@ void TDxTextureData::Clear()
         hr = mSurface->Blt(nullptr, nullptr, nullptr, BLT_COLORFILL | BLT_WAIT, &fx);
     }
     if (Failed(hr))
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kTextureDataSource, __LINE__);
 }
 
 void TDxTextureData::CopyRect(int x, int y, const TRect* rect, TTexture* target)
@@ -655,7 +655,7 @@ void TDxTextureData::CopyRect(int x, int y, const TRect* rect, TTexture* target)
     bool& logged = scaled ? gCopyStretchLogged : gCopyFastLogged;
     if (!logged)
     {
-        ReportDxError(hr, kSource, __LINE__);
+        ReportDxError(hr, kTextureDataSource, __LINE__);
         logged = true;
     }
     // No device contexts here: the copy goes pixel by pixel through the plain conversions.

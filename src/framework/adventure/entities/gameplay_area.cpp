@@ -24,14 +24,14 @@
 namespace
 {
 
-const char kSource[] = "gameplayarea";
+const char kGameplayAreaSource[] = "gameplayarea";
 // The framework's S-curve for the image's fades; the hilight's fades are linear.
 constexpr float kFadeSmoothing = -0.5f;
 constexpr float kLinear = 1.0f;
 // A mask texel must reach this alpha to be hit.
 constexpr int kHitAlpha = 127;
 
-uint32_t Duration(int32_t ms)
+uint32_t GameplayAreaDuration(int32_t ms)
 {
     return static_cast<uint32_t>(std::max(ms, 0));
 }
@@ -39,7 +39,8 @@ uint32_t Duration(int32_t ms)
 TM_InstructionList* AlphaList(int32_t ms, float end, float begin, int32_t delay, float smoothing)
 {
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(Duration(ms), end, begin, Duration(delay), smoothing));
+    list->push_back(
+        new TM_Alpha(GameplayAreaDuration(ms), end, begin, GameplayAreaDuration(delay), smoothing));
     return list;
 }
 
@@ -59,7 +60,7 @@ GameplayArea::GameplayArea(const TLuaTable& area, const TLuaTable& areaInfo)
         ReportError(TString::Format("Area '%s' has no \"events\" table, which every area needs",
                                     mName.c_str())
                         .c_str(),
-                    kSource, __LINE__, true);
+                    kGameplayAreaSource, __LINE__, true);
         return;
     }
     mHasCompletedFrame = area.GetBool("hascompletedframe", false);
@@ -271,7 +272,7 @@ bool GameplayArea::CreateCollisionMask()
                                       "mask of the picture '%s'",
                                 GetName().c_str(), (mImage + mImageMaskSuffix).c_str())
                     .c_str(),
-                kSource, __LINE__, false);
+                kGameplayAreaSource, __LINE__, false);
         mMissingMaskSaid = mMissingMaskSaid || mMaskTexture == nullptr;
         return false;
     }
@@ -488,7 +489,7 @@ TString GameplayArea::FindEventForInventory(const TString& name) const
     if (const ClickEvent* event = MatchEvent(name))
         return event->eventName;
     ReportError(TString::Format("Cannot find event for inventory '%s'!", name.c_str()).c_str(),
-                kSource, __LINE__, false);
+                kGameplayAreaSource, __LINE__, false);
     return TString();
 }
 
@@ -527,12 +528,13 @@ void GameplayArea::HoldInventory(GameplayInventory* inventory)
 {
     if (mHeldInventory != nullptr)
     {
-        ReportError("Cannot hold Inventory, slot already taken.", kSource, __LINE__, false);
+        ReportError("Cannot hold Inventory, slot already taken.", kGameplayAreaSource, __LINE__,
+                    false);
         return;
     }
     if (!CanHoldInventory(inventory))
     {
-        ReportError("Cannot hold Inventory.", kSource, __LINE__, false);
+        ReportError("Cannot hold Inventory.", kGameplayAreaSource, __LINE__, false);
         return;
     }
     mHeldInventory = inventory;

@@ -22,8 +22,7 @@
 
 namespace
 {
-// The framework's default S-curve, and the late fall of the flight's second move.
-constexpr float kSmoothing = -0.5f;
+// The late fall of the flight's second move.
 constexpr float kArcFallSmoothing = -0.75f;
 
 // A duration from content: truncated toward zero, never negative.
@@ -32,7 +31,7 @@ int32_t ReadTime(const TLuaTable& table, const char* key)
     return std::max(ScriptNumberToInt(table.GetNumber(key, 0)), 0);
 }
 
-uint32_t Duration(int32_t ms)
+uint32_t GameplayItemDuration(int32_t ms)
 {
     return static_cast<uint32_t>(std::max(ms, 0));
 }
@@ -254,7 +253,8 @@ void GameplayItem::Activate(bool animate, WaitHandle&& report)
     }
     mTransform->SetAlpha(0.0f);
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(Duration(mTimeVisible), 1.0f, kFromCurrent, 0, kSmoothing));
+    list->push_back(
+        new TM_Alpha(GameplayItemDuration(mTimeVisible), 1.0f, kFromCurrent, 0, kEaseSmoothing));
     manager->AddTransform(mTransform.get(), list, NewOwnCallback(), nullptr);
 }
 
@@ -336,9 +336,9 @@ void GameplayItem::StartFoundAnimation(WaitHandle&& arrived, GameplayInventory* 
         return;
     }
     auto* list = new TM_InstructionList;
-    list->push_back(
-        new TM_Rotate(Duration(mTimeFound), true, mRotateFound, kFromCurrent, 0, kSmoothing));
-    list->push_back(new TM_Alpha(Duration(mTimeFound), 0.0f, 1.0f, 0, kSmoothing));
+    list->push_back(new TM_Rotate(GameplayItemDuration(mTimeFound), true, mRotateFound,
+                                  kFromCurrent, 0, kEaseSmoothing));
+    list->push_back(new TM_Alpha(GameplayItemDuration(mTimeFound), 0.0f, 1.0f, 0, kEaseSmoothing));
     manager->RemoveTransforms(mTransform.get());
     manager->AddTransform(mTransform.get(), list, new Callback(this, &GameplayItem::OnTurned),
                           nullptr);
@@ -364,10 +364,10 @@ void GameplayItem::StartFlight()
     mFlags &= static_cast<uint8_t>(~(kCrossFade | kScenePass));
     // x runs straight to the target while y rises by the arc and falls onto it late.
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Move(Duration(mTimeToInventory), false, TVec2(d.x, -mDistanceArc),
-                                TVec2(0, 0), 0, 1.0f));
-    list->push_back(new TM_Move(Duration(mTimeToInventory), false, TVec2(0, d.y + mDistanceArc),
-                                TVec2(0, 0), 0, kArcFallSmoothing));
+    list->push_back(new TM_Move(GameplayItemDuration(mTimeToInventory), false,
+                                TVec2(d.x, -mDistanceArc), TVec2(0, 0), 0, 1.0f));
+    list->push_back(new TM_Move(GameplayItemDuration(mTimeToInventory), false,
+                                TVec2(0, d.y + mDistanceArc), TVec2(0, 0), 0, kArcFallSmoothing));
     TransformManager::Instance()->AddTransform(
         mTransform.get(), list, new Callback(this, &GameplayItem::OnArrived), nullptr);
 }
@@ -386,7 +386,8 @@ void GameplayItem::Arrive()
     if (TransformManager* manager = TransformManager::Instance())
     {
         auto* list = new TM_InstructionList;
-        list->push_back(new TM_Alpha(Duration(mTimeFadeAway), 0.0f, 1.0f, 0, kSmoothing));
+        list->push_back(
+            new TM_Alpha(GameplayItemDuration(mTimeFadeAway), 0.0f, 1.0f, 0, kEaseSmoothing));
         manager->AddTransform(mTransform.get(), list,
                               new Callback(this, &GameplayItem::OnFadedAway), nullptr);
     }

@@ -14,7 +14,7 @@
 namespace
 {
 // The fades' S-curve.
-constexpr float kFadeSmoothing = -0.5f;
+constexpr float kGameplayLayerFadeSmoothing = -0.5f;
 } // namespace
 
 GameplayLayer::GameplayLayer(const TLuaTable& description, const TLuaTable& info, uint32_t typeCode)
@@ -120,7 +120,7 @@ void GameplayLayer::StartFade(float end, Callback* groupCallback)
 {
     auto* list = new TM_InstructionList;
     list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(mFadeTime, 0)), end, kFromCurrent,
-                                 0, kFadeSmoothing));
+                                 0, kGameplayLayerFadeSmoothing));
     TransformManager::Instance()->AddTransform(&mTransform, list, groupCallback, nullptr);
 }
 

@@ -24,7 +24,7 @@
 namespace
 {
 
-const char kSource[] = "gameplayhud";
+const char kGameplayHudSource[] = "gameplayhud";
 
 // A picture table into its sprite: the texture, and the top left at ("x", "y").
 void LoadPicture(const TLuaTable& table, TDrawSpec& spec)
@@ -41,7 +41,7 @@ std::shared_ptr<TTexture> LoadTexture(const TLuaTable& table, const TString& own
     const TString image = table.GetString("image");
     std::shared_ptr<TTexture> texture = TTexture::Get(image, 0);
     if (texture == nullptr && image.Length() > 0)
-        ReportMissingPicture(owner, image, kSource, __LINE__);
+        ReportMissingPicture(owner, image, kGameplayHudSource, __LINE__);
     return texture;
 }
 
@@ -133,7 +133,7 @@ void GameplayHud::PostInit(TWindowStyle& style)
         std::unique_ptr<TLuaTable> table = style.GetTableOnly(picture.key);
         if (table == nullptr)
         {
-            ReportError(picture.message, kSource, picture.line, true);
+            ReportError(picture.message, kGameplayHudSource, picture.line, true);
             return;
         }
         LoadPicture(*table, *picture.sprite, GetName());
@@ -153,7 +153,7 @@ void GameplayHud::PostInit(TWindowStyle& style)
     std::unique_ptr<TLuaTable> bounds = style.GetTableOnly("inventorybounds");
     if (bounds == nullptr)
     {
-        ReportError("No inventorybounds table for GameplayHud!", kSource, 108, true);
+        ReportError("No inventorybounds table for GameplayHud!", kGameplayHudSource, 108, true);
         return;
     }
     const int32_t x = ScriptNumberToInt(bounds->GetNumber("x", 0));
@@ -360,8 +360,8 @@ void GameplayHud::RemoveInventory(GameplayInventory* object)
     auto it = std::find(mShown.begin(), mShown.end(), object);
     if (it == mShown.end())
     {
-        ReportError("Attempted to remove inventory from HUD that wasn't in HUD.", kSource, 247,
-                    false);
+        ReportError("Attempted to remove inventory from HUD that wasn't in HUD.",
+                    kGameplayHudSource, 247, false);
         return;
     }
     const auto index = static_cast<size_t>(it - mShown.begin());

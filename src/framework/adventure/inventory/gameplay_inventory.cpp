@@ -24,9 +24,6 @@ const TVec2 kUnsetPosition(-9999.0f, -9999.0f);
 namespace
 {
 
-// The eased progress every animation of the object uses.
-constexpr float kSmoothing = -0.5f;
-
 uint32_t Duration(int32_t ms)
 {
     return ms > 0 ? static_cast<uint32_t>(ms) : 0u;
@@ -45,20 +42,20 @@ float ReadFloat(const TLuaTable& table, const char* key, double def = 0)
 TM_InstructionList* Alpha(int32_t ms, float end, uint32_t delay = 0,
                           TM_InstructionList* list = new TM_InstructionList)
 {
-    list->push_back(new TM_Alpha(Duration(ms), end, kFromCurrent, delay, kSmoothing));
+    list->push_back(new TM_Alpha(Duration(ms), end, kFromCurrent, delay, kEaseSmoothing));
     return list;
 }
 
 TM_InstructionList* Move(int32_t ms, const TVec2& end, uint32_t delay = 0,
                          TM_InstructionList* list = new TM_InstructionList)
 {
-    list->push_back(new TM_Move(Duration(ms), true, end, kFromCurrent2, delay, kSmoothing));
+    list->push_back(new TM_Move(Duration(ms), true, end, kFromCurrent2, delay, kEaseSmoothing));
     return list;
 }
 
 TM_InstructionList* Scale(int32_t ms, float end, TM_InstructionList* list = new TM_InstructionList)
 {
-    list->push_back(new TM_Scale(Duration(ms), end, kFromCurrent, 0, kSmoothing));
+    list->push_back(new TM_Scale(Duration(ms), end, kFromCurrent, 0, kEaseSmoothing));
     return list;
 }
 
@@ -322,7 +319,7 @@ void GameplayInventory::Use(WaitHandle&& report)
     RemoveTransforms(&mImageTransform);
     TM_InstructionList* list = Alpha(mTimeToUse, 0.0f);
     list->push_back(
-        new TM_Rotate(Duration(mTimeToUse), true, mRotateToUse, kFromCurrent, 0, kSmoothing));
+        new TM_Rotate(Duration(mTimeToUse), true, mRotateToUse, kFromCurrent, 0, kEaseSmoothing));
     Run(&mImageTransform, Scale(mTimeToUse, 0.0f, list), &OnCalledBack);
 }
 
@@ -463,7 +460,7 @@ void GameplayInventory::AddPart(int32_t part, bool count)
     {
         mPartFadeSpec.mAlpha = 0.0f;
         TM_InstructionList* list = new TM_InstructionList;
-        list->push_back(new TM_Alpha(Duration(mTimeFadePart), 1.0f, 0.0f, 0, kSmoothing));
+        list->push_back(new TM_Alpha(Duration(mTimeFadePart), 1.0f, 0.0f, 0, kEaseSmoothing));
         Run(&mPartFadeTransform, list, &OnPartsFadedHandler);
     }
     mParts[static_cast<size_t>(part - 1)] = true;
@@ -490,8 +487,8 @@ void GameplayInventory::Hilight()
     {
         TM_InstructionList* list = new TM_InstructionList;
         const uint32_t time = Duration(mHilightTime);
-        list->push_back(new TM_Alpha(time, mHilightAlpha, 0.0f, 0, kSmoothing));
-        list->push_back(new TM_Alpha(time, 0.0f, mHilightAlpha, time, kSmoothing));
+        list->push_back(new TM_Alpha(time, mHilightAlpha, 0.0f, 0, kEaseSmoothing));
+        list->push_back(new TM_Alpha(time, 0.0f, mHilightAlpha, time, kEaseSmoothing));
         return list;
     };
     const uint32_t id = Run(&mHilightTransform, pulse(), nullptr);

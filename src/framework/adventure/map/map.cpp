@@ -36,7 +36,6 @@ namespace
 
 const char kSourceName[] = "map";
 const char* const kScriptFunctions[] = {"MapButtonPress", "PauseMap", "ResumeMap"};
-constexpr float kSmoothing = -0.5f;
 constexpr float kLinear = 1.0f;
 constexpr int32_t kFocusLost = kUserMessageBase + 1;
 constexpr int32_t kFocusBack = kUserMessageBase + 2;
@@ -48,7 +47,7 @@ uint32_t StyleMs(const TWindowStyle& style, const char* key)
     return value > 0 ? static_cast<uint32_t>(std::fmin(value, 4294967295.0)) : 0u;
 }
 
-float ReadFloat(const TLuaTable& table, const char* key, float def = 0)
+float MapReadFloat(const TLuaTable& table, const char* key, float def = 0)
 {
     return static_cast<float>(table.GetNumber(key, def));
 }
@@ -130,7 +129,7 @@ void Map::PostInit(TWindowStyle& style)
             kSourceName, 90, true);
 
     // The large map scales about the location's centre.
-    const TVec2 centre(ReadFloat(*here, "largecenterx"), ReadFloat(*here, "largecentery"));
+    const TVec2 centre(MapReadFloat(*here, "largecenterx"), MapReadFloat(*here, "largecentery"));
     mLargeMap->SetTexture(TTexture::Get(style.GetString("largemap", ""), 0));
     mLargeMap->GetSpec().mOrigin = centre;
     mLargeMap->GetSpec().mFlags |= kDrawOrigin;
@@ -143,8 +142,8 @@ void Map::PostInit(TWindowStyle& style)
         if (visited == nullptr)
             continue;
         std::shared_ptr<TSprite> mark = TSprite::Create(1, dot);
-        mark->GetSpec().mMatrix.m[2][0] = ReadFloat(*visited, "x") - centre.x;
-        mark->GetSpec().mMatrix.m[2][1] = ReadFloat(*visited, "y") - centre.y;
+        mark->GetSpec().mMatrix.m[2][0] = MapReadFloat(*visited, "x") - centre.x;
+        mark->GetSpec().mMatrix.m[2][1] = MapReadFloat(*visited, "y") - centre.y;
         mLargeMap->AddChild(mark);
     }
 
@@ -161,8 +160,8 @@ void Map::PostInit(TWindowStyle& style)
     if (route.Length() != 0)
         mRoute->SetTexture(TTexture::Get(route, 0));
     mRoute->GetSpec().mOrigin = TVec2(0, 0);
-    mRoute->GetSpec().mMatrix.m[2][0] = ReadFloat(*here, "pathx");
-    mRoute->GetSpec().mMatrix.m[2][1] = ReadFloat(*here, "pathy");
+    mRoute->GetSpec().mMatrix.m[2][0] = MapReadFloat(*here, "pathx");
+    mRoute->GetSpec().mMatrix.m[2][1] = MapReadFloat(*here, "pathy");
     mRoute->GetSpec().mSourceRect = TRect(0, 0, 0, 0);
     mRoute->GetSpec().mFlags |= kDrawSourceRect | kDrawOrigin;
     mDirection = ScriptNumberToInt(here->GetNumber("direction", 0));
@@ -178,7 +177,7 @@ void Map::PostInit(TWindowStyle& style)
     mTimeShowLargeMap = MapTravel::ReadMs(*modifiers, "timeshowlargemap");
     mTimeMapCrossfade = MapTravel::ReadMs(*modifiers, "timemapcrossfade");
     mTimeScreenFade = MapTravel::ReadMs(*modifiers, "timescreenfade");
-    mScaleMapLarge = ReadFloat(*here, "scalemaplarge", 1.0f);
+    mScaleMapLarge = MapReadFloat(*here, "scalemaplarge", 1.0f);
 
     // Loading is no frame step.
     if (DeltaTime* clock = DeltaTime::Instance())
@@ -207,7 +206,7 @@ void Map::PostInit(TWindowStyle& style)
         if (TransformManager* transforms = TransformManager::Instance())
         {
             auto* list = new TM_InstructionList;
-            list->push_back(new TM_Alpha(mTimeScreenFade, 1.0f, kFromCurrent, 0, kSmoothing));
+            list->push_back(new TM_Alpha(mTimeScreenFade, 1.0f, kFromCurrent, 0, kEaseSmoothing));
             transforms->AddTransform(&mOverlayTransform, list, nullptr,
                                      new Callback(this, &Map::OnOverlayDone));
         }
@@ -224,8 +223,8 @@ void Map::PostInit(TWindowStyle& style)
     if (std::unique_ptr<TLuaTable> particles = style.GetTableOnly("particles"))
     {
         mParticles = std::make_shared<TLuaParticleSystem>();
-        mLocus->mValue[0] = ReadFloat(*particles, "xoffset");
-        mLocus->mValue[1] = ReadFloat(*particles, "yoffset");
+        mLocus->mValue[0] = MapReadFloat(*particles, "xoffset");
+        mLocus->mValue[1] = MapReadFloat(*particles, "yoffset");
         mParticles->RegisterFunction("dLocus", mLocus.get());
         mParticles->Load(particles->GetString("script", ""));
     }
@@ -361,7 +360,8 @@ void Map::StartZoom()
     if (transforms == nullptr)
         return;
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Scale(mTimeMapCrossfade, mScaleMapLarge, kFromCurrent, 0, kSmoothing));
+    list->push_back(
+        new TM_Scale(mTimeMapCrossfade, mScaleMapLarge, kFromCurrent, 0, kEaseSmoothing));
     transforms->AddTransform(&mLargeMapTransform, list, nullptr,
                              new Callback(this, &Map::OnZoomDone));
 }

@@ -21,7 +21,7 @@ namespace
 {
 
 constexpr float kLayerSmoothing = -0.5f;
-constexpr float kLinear = 1.0f;
+constexpr float kMapTravelLinear = 1.0f;
 // The object comes in on the framework's 0.0 curve (it starts half way) and leaves easing out.
 constexpr float kArriveSmoothing = 0.0f;
 constexpr float kLeaveSmoothing = -0.75f;
@@ -222,8 +222,10 @@ void MapTravel::StartSwing()
         auto* list = new TM_InstructionList;
         if (mRotateAmount != 0)
         {
-            list->push_back(new TM_Rotate(half, true, sign * mRotateAmount, 0, 0, kLinear));
-            list->push_back(new TM_Rotate(half, true, 0, sign * mRotateAmount, half, kLinear));
+            list->push_back(
+                new TM_Rotate(half, true, sign * mRotateAmount, 0, 0, kMapTravelLinear));
+            list->push_back(
+                new TM_Rotate(half, true, 0, sign * mRotateAmount, half, kMapTravelLinear));
         }
         if (mOscillateAmount != 0)
             list->push_back(new TM_Move(mTimeSecondary, true, TVec2(0, -sign * mOscillateAmount),

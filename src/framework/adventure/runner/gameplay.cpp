@@ -31,12 +31,12 @@
 namespace
 {
 
-const char kSource[] = "gameplay";
+const char kGameplaySource[] = "gameplay";
 
 // In the order they are bound; cleared in the same order.
-constexpr const char* kScriptFunctions[] = {"HudLeftClick", "HudRightClick",
-                                            "GameplayStartAnimation", "GameplayEndAnimation",
-                                            "GameplayActivateEvent"};
+constexpr const char* kGameplayScriptFunctions[] = {
+    "HudLeftClick", "HudRightClick", "GameplayStartAnimation", "GameplayEndAnimation",
+    "GameplayActivateEvent"};
 
 template <size_t Slot> void Forward(void* object, TM_Transform*, uint32_t id)
 {
@@ -87,11 +87,11 @@ Gameplay::Gameplay()
 
     if (lua_State* L = GetWindowScriptState())
     {
-        LuaBindMember(L, kScriptFunctions[0], this, &Gameplay::HudLeftClick);
-        LuaBindMember(L, kScriptFunctions[1], this, &Gameplay::HudRightClick);
-        LuaBindMember(L, kScriptFunctions[2], this, &Gameplay::GameplayStartAnimation);
-        LuaBindMember(L, kScriptFunctions[3], this, &Gameplay::GameplayEndAnimation);
-        LuaBindMember(L, kScriptFunctions[4], this, &Gameplay::GameplayActivateEvent);
+        LuaBindMember(L, kGameplayScriptFunctions[0], this, &Gameplay::HudLeftClick);
+        LuaBindMember(L, kGameplayScriptFunctions[1], this, &Gameplay::HudRightClick);
+        LuaBindMember(L, kGameplayScriptFunctions[2], this, &Gameplay::GameplayStartAnimation);
+        LuaBindMember(L, kGameplayScriptFunctions[3], this, &Gameplay::GameplayEndAnimation);
+        LuaBindMember(L, kGameplayScriptFunctions[4], this, &Gameplay::GameplayActivateEvent);
     }
 }
 
@@ -150,7 +150,7 @@ void Gameplay::UnbindScriptFunctions()
     lua_State* L = GetWindowScriptState();
     if (L == nullptr)
         return;
-    for (const char* name : kScriptFunctions)
+    for (const char* name : kGameplayScriptFunctions)
         LuaUnbindMemberIfBound(L, name, this);
 }
 
@@ -194,7 +194,7 @@ void Gameplay::GameplayEndAnimation()
     // The script tells its waits in turn; one too many is its error.
     if (mScriptAnimations.empty())
     {
-        ReportError("Too many callbacks reported", kSource, __LINE__, false);
+        ReportError("Too many callbacks reported", kGameplaySource, __LINE__, false);
         OnWaitsEnded();
         return;
     }

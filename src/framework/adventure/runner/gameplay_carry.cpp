@@ -17,7 +17,7 @@
 namespace
 {
 
-const char kSource[] = "gameplay";
+const char kGameplayCarrySource[] = "gameplay";
 
 } // namespace
 
@@ -31,7 +31,7 @@ void Gameplay::OnItemFound(GameplayItem* item)
         ReportError(TString::Format("Cannot find inventory '%s' for item '%s'",
                                     item->GetInventoryName().c_str(), item->GetName().c_str())
                         .c_str(),
-                    kSource, __LINE__, false);
+                    kGameplayCarrySource, __LINE__, false);
     mFlyingItem = item;
     WaitHandle arrived = Expect(
         kItemArrived, TString::Format("item '%s' flying to the strip", item->GetName().c_str()),

@@ -30,7 +30,7 @@
 namespace
 {
 
-const char kSource[] = "gameplay";
+const char kGameplayEventsSource[] = "gameplay";
 // Where an object placed in a scene without a position goes: its own place.
 const TVec2 kNoPosition(-9999.0f, -9999.0f);
 
@@ -100,8 +100,8 @@ bool Gameplay::ActivateEvent(const TString& name, bool instant)
     GameplayEvent* event = FindEvent(name);
     if (event == nullptr)
     {
-        ReportError(TString::Format("Cannot find event named '%s'", name.c_str()).c_str(), kSource,
-                    __LINE__, false);
+        ReportError(TString::Format("Cannot find event named '%s'", name.c_str()).c_str(),
+                    kGameplayEventsSource, __LINE__, false);
         return false;
     }
     // What this event starts is said to be its, should it have to be let go.
@@ -371,8 +371,8 @@ void Gameplay::StartAnimation(const TString& name, bool animate, const Animation
     GameplayAnimation* animation = FindAnimation(name);
     if (animation == nullptr)
     {
-        ReportError(TString::Format("Cannot find Animation '%s'", name.c_str()).c_str(), kSource,
-                    __LINE__, false);
+        ReportError(TString::Format("Cannot find Animation '%s'", name.c_str()).c_str(),
+                    kGameplayEventsSource, __LINE__, false);
         return;
     }
     const uint8_t startingId = animation->GetId();
@@ -465,7 +465,7 @@ void Gameplay::StartAnimation(const TString& name, bool animate, const Animation
         if (!found && animate)
             ReportError(
                 TString::Format("Cannot find Layer '%s'", animation->GetLayer().c_str()).c_str(),
-                kSource, __LINE__, false);
+                kGameplayEventsSource, __LINE__, false);
     }
     const bool soundAnimate = soundsAtOnce ? false : animate;
     for (const TString& n : animation->GetActivateSounds())
@@ -655,7 +655,7 @@ void Gameplay::CheckAreaGroup(const TString& group)
     if (entry == mGroupEvents.end())
     {
         ReportError(TString::Format("Cannot find event for group '%s'", group.c_str()).c_str(),
-                    kSource, __LINE__, false);
+                    kGameplayEventsSource, __LINE__, false);
         return;
     }
     ActivateEvent(entry->second, false);

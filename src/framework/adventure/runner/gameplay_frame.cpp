@@ -34,14 +34,13 @@
 namespace
 {
 
-const char kSource[] = "gameplay";
+const char kGameplayFrameSource[] = "gameplay";
 // The presses that may wait behind the pending click.
 constexpr size_t kMostLaterClicks = 8;
 constexpr float kFadeSmoothing = -0.5f;
 // The messages the window manager posts when the application loses and regains activation.
 constexpr int32_t kMessageDeactivated = 1001;
 constexpr int32_t kMessageActivated = 1002;
-constexpr uint32_t kTriangleList = 4;
 
 // The HUD's hint trackers answer in the HUD window's own coordinates: the screen point moved by
 // the strip's translation (minus the window's corner).
@@ -176,8 +175,8 @@ void Gameplay::SwitchScene(const TString& name)
     if (next == nullptr)
     {
         // Working on a scene that is not there would end in a crash: the location stays.
-        ReportError(TString::Format("Cannot find scene named '%s'", name.c_str()).c_str(), kSource,
-                    __LINE__, false);
+        ReportError(TString::Format("Cannot find scene named '%s'", name.c_str()).c_str(),
+                    kGameplayFrameSource, __LINE__, false);
         return;
     }
     mGameplayState = kSceneSwitch;

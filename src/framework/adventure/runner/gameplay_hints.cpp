@@ -18,7 +18,7 @@
 namespace
 {
 
-const char kSource[] = "gameplay";
+const char kGameplayHintsSource[] = "gameplay";
 
 // The first active item of the scene that gives the object and is still to be found: one found a
 // moment ago stays active while it fades away, and a hint on it would point at nothing.
@@ -148,7 +148,7 @@ void Gameplay::HintInventory(GameplayInventory* inventory, bool flag)
     ReportError(
         TString::Format("Cannot find item to hint for inventory '%s'", inventory->GetName().c_str())
             .c_str(),
-        kSource, __LINE__, false);
+        kGameplayHintsSource, __LINE__, false);
 }
 
 bool Gameplay::CancelPickWithoutTarget(GameplayInventory* inventory)

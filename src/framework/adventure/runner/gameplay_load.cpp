@@ -34,11 +34,11 @@
 namespace
 {
 
-const char kSource[] = "gameplay";
+const char kGameplayLoadSource[] = "gameplay";
 
 void Fatal(const char* message, int line)
 {
-    ReportError(message, kSource, line, true);
+    ReportError(message, kGameplayLoadSource, line, true);
 }
 
 bool IsTable(const TLuaObjectWrapper& value)

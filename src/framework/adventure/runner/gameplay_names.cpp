@@ -34,9 +34,9 @@
 namespace
 {
 
-const char kSource[] = "gameplay";
+const char kGameplayNamesSource[] = "gameplay";
 
-std::string_view View(const TString& text)
+std::string_view GameplayNamesView(const TString& text)
 {
     return std::string_view(text.c_str(), static_cast<size_t>(text.Length()));
 }
@@ -47,14 +47,15 @@ class NameCheck
 {
 public:
     explicit NameCheck(const char* kind) : mKind(kind) {}
-    void Add(const TString& name) { mKnown.insert(std::string(View(name))); }
+    void Add(const TString& name) { mKnown.insert(std::string(GameplayNamesView(name))); }
     void Refer(const TString& name, const std::string& referrer)
     {
-        if (name.Length() == 0 || mKnown.count(std::string(View(name))) != 0)
+        if (name.Length() == 0 || mKnown.count(std::string(GameplayNamesView(name))) != 0)
             return;
-        auto [entry, added] = mLacking.try_emplace(std::string(View(name)), mOrder.size());
+        auto [entry, added] =
+            mLacking.try_emplace(std::string(GameplayNamesView(name)), mOrder.size());
         if (added)
-            mOrder.push_back({std::string(View(name)), {}});
+            mOrder.push_back({std::string(GameplayNamesView(name)), {}});
         std::vector<std::string>& referrers = mOrder[entry->second].second;
         if (referrers.empty() || referrers.back() != referrer)
             referrers.push_back(referrer);
@@ -74,7 +75,7 @@ public:
             ReportError(TString::Format("The location has no %s '%s', which %s names", mKind,
                                         name.c_str(), by.c_str())
                             .c_str(),
-                        kSource, __LINE__, false);
+                        kGameplayNamesSource, __LINE__, false);
         }
     }
 
@@ -87,12 +88,12 @@ private:
 
 std::string Who(const char* kind, const TString& name)
 {
-    return std::string(kind) + " '" + std::string(View(name)) + "'";
+    return std::string(kind) + " '" + std::string(GameplayNamesView(name)) + "'";
 }
 
 void Say(const TString& line)
 {
-    ReportError(line.c_str(), kSource, __LINE__, false);
+    ReportError(line.c_str(), kGameplayNamesSource, __LINE__, false);
 }
 
 // The one word besides a scene's name an event's action holds: the game's runner ends the
@@ -137,14 +138,15 @@ std::vector<size_t> NextIndices(size_t count, Name name, NextName nextName)
 {
     std::unordered_map<std::string, size_t> index;
     for (size_t i = 0; i < count; ++i)
-        index.try_emplace(std::string(View(name(i))), i);
+        index.try_emplace(std::string(GameplayNamesView(name(i))), i);
     std::vector<size_t> next(count, kNone);
     for (size_t i = 0; i < count; ++i)
     {
         const TString& after = nextName(i);
         if (after.Length() == 0)
             continue;
-        if (const auto found = index.find(std::string(View(after))); found != index.end())
+        if (const auto found = index.find(std::string(GameplayNamesView(after)));
+            found != index.end())
             next[i] = found->second;
     }
     return next;
@@ -155,8 +157,8 @@ template <class Name> std::string Round(const std::vector<size_t>& cycle, Name n
 {
     std::string chain;
     for (const size_t i : cycle)
-        chain += "'" + std::string(View(name(i))) + "' -> ";
-    return chain + "'" + std::string(View(name(cycle.front()))) + "'";
+        chain += "'" + std::string(GameplayNamesView(name(i))) + "' -> ";
+    return chain + "'" + std::string(GameplayNamesView(name(cycle.front()))) + "'";
 }
 
 // Lines lead to one next line only, so a cycle is a conversation nobody can leave; the controller
@@ -405,11 +407,11 @@ void Gameplay::ReportWhatNoPlayerReaches()
         for (const auto* list :
              {&event->GetInventoryToActivate(), &event->GetInventoryToAddToScene()})
             for (const TString& name : *list)
-                handed.insert(std::string(View(name)));
-        handed.insert(std::string(View(event->GetInventoryToEquip())));
+                handed.insert(std::string(GameplayNamesView(name)));
+        handed.insert(std::string(GameplayNamesView(event->GetInventoryToEquip())));
     }
     for (const std::shared_ptr<GameplayInventory>& object : mInventory)
-        if (handed.count(std::string(View(object->GetName()))) == 0)
+        if (handed.count(std::string(GameplayNamesView(object->GetName()))) == 0)
             Say(TString::Format("Inventory object '%s' is handed out by no event "
                                 "(\"inventorytoactivate\", \"inventorytoaddtoscene\" or "
                                 "\"inventorytoequip\"): its items never show and no hand holds "
@@ -426,7 +428,7 @@ void Gameplay::ReportWhatNoPlayerReaches()
         {
             const std::string where = Who("scene", scene->GetName());
             const auto [first, added] =
-                named.try_emplace(std::string(View(item->GetName())), where);
+                named.try_emplace(std::string(GameplayNamesView(item->GetName())), where);
             if (!added)
                 Say(TString::Format("Item '%s' is named twice (in %s and %s): items are found by "
                                     "name, so one of them can never be found",
@@ -483,8 +485,8 @@ void Gameplay::ReportWhatTheRecordCannotHold()
     tooMany("The location", mScenes.size(), "scenes", "");
     tooMany("The location", mEvents.size(), "events", "");
     for (const std::shared_ptr<GameplayScene>& scene : mScenes)
-        tooMany("Scene '" + std::string(View(scene->GetName())) + "'", scene->GetAreas().size(),
-                "areas", " while the scene is shown");
+        tooMany("Scene '" + std::string(GameplayNamesView(scene->GetName())) + "'",
+                scene->GetAreas().size(), "areas", " while the scene is shown");
     // Each animation is kept once however often it starts.
     tooMany("The location", mAnimations.size(), "animations", " once every one has started");
     size_t items = 0;

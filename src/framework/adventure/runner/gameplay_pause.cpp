@@ -25,7 +25,7 @@
 namespace
 {
 
-const char kSource[] = "gameplay";
+const char kGameplayPauseSource[] = "gameplay";
 
 template <class T> bool Contains(const std::vector<T*>& list, const T* entry)
 {
@@ -120,7 +120,7 @@ void Gameplay::StartConversation(const TString& name, Callback* callback)
     {
         ReportError(
             TString::Format("Cannot find conversation '%s'; it is skipped", name.c_str()).c_str(),
-            kSource, __LINE__, false);
+            kGameplayPauseSource, __LINE__, false);
         if (callback != nullptr)
             callback->Call(nullptr, 0);
         return;

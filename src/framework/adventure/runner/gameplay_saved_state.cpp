@@ -27,7 +27,7 @@
 namespace
 {
 
-const char kSource[] = "gameplay";
+const char kGameplaySavedStateSource[] = "gameplay";
 const char kRecordKey[] = "gamedata";
 // Play time and the three indices.
 constexpr size_t kRecordHead = 7;
@@ -339,7 +339,8 @@ void Gameplay::RestoreLocationRecord(const std::vector<uint8_t>& record, size_t 
         }
         else
         {
-            ReportError("Cannot add GameplayInventory to GameplayScene.", kSource, __LINE__, false);
+            ReportError("Cannot add GameplayInventory to GameplayScene.", kGameplaySavedStateSource,
+                        __LINE__, false);
         }
         if ((flags & GameplayInventory::kHeld) != 0)
         {

@@ -26,12 +26,9 @@
 namespace
 {
 
-const char kSource[] = "gameplaytooltip";
-constexpr float kSmoothing = -0.5f;
+const char kGameplayToolTipSource[] = "gameplaytooltip";
 // The smallest scale the box flies from and back to.
 constexpr float kTiny = 0.001f;
-// The draw calls' primitive: separate triangles.
-constexpr uint32_t kTriangleList = 4;
 
 uint32_t Unsigned(const TLuaTable& table, const char* key)
 {
@@ -108,7 +105,7 @@ GameplayToolTip::GameplayToolTip(const TLuaTable& table)
     std::unique_ptr<TLuaTable> font(table.GetTable("font"));
     if (font == nullptr)
     {
-        ReportError("fontTable", kSource, 0, true);
+        ReportError("fontTable", kGameplayToolTipSource, 0, true);
         return;
     }
     std::unique_ptr<TLuaTable> shadowFont(table.GetTable("fontdropshadow"));
@@ -215,9 +212,9 @@ void GameplayToolTip::Hide()
         const TVec2 back = mTarget != nullptr ? mTarget->GetHomePosition() : mHome;
         auto* list = new TM_InstructionList;
         // The scale first: it moves the translation, which the move then sets outright.
-        list->push_back(new TM_Scale(mTimeOutro, kTiny, kFromCurrent, 0, kSmoothing));
-        list->push_back(new TM_Alpha(mTimeOutro, 0.0f, kFromCurrent, 0, kSmoothing));
-        list->push_back(new TM_Move(mTimeOutro, true, back, kFromCurrent2, 0, kSmoothing));
+        list->push_back(new TM_Scale(mTimeOutro, kTiny, kFromCurrent, 0, kEaseSmoothing));
+        list->push_back(new TM_Alpha(mTimeOutro, 0.0f, kFromCurrent, 0, kEaseSmoothing));
+        list->push_back(new TM_Move(mTimeOutro, true, back, kFromCurrent2, 0, kEaseSmoothing));
         transforms->AddTransform(&mTransform, list,
                                  new Callback(this, &GameplayToolTip::OnOutroDone));
     }
@@ -373,10 +370,10 @@ void GameplayToolTip::Show(GameplayInventory* target,
     if (TransformManager* transforms = TransformManager::Instance())
     {
         auto* list = new TM_InstructionList;
-        list->push_back(new TM_Scale(mTimeIntro, mEndScale, kTiny, 0, kSmoothing));
-        list->push_back(new TM_Alpha(mTimeIntro, 1.0f, 0.0f, 0, kSmoothing));
+        list->push_back(new TM_Scale(mTimeIntro, mEndScale, kTiny, 0, kEaseSmoothing));
+        list->push_back(new TM_Alpha(mTimeIntro, 1.0f, 0.0f, 0, kEaseSmoothing));
         list->push_back(
-            new TM_Move(mTimeIntro, true, mHome, target->GetHomePosition(), 0, kSmoothing));
+            new TM_Move(mTimeIntro, true, mHome, target->GetHomePosition(), 0, kEaseSmoothing));
         transforms->AddTransform(&mTransform, list,
                                  new Callback(this, &GameplayToolTip::OnIntroDone));
     }
@@ -435,7 +432,7 @@ bool GameplayToolTip::RenderPass(int32_t kind)
     const std::shared_ptr<TTexture> texture = mSprite->GetTexture();
     if (!renderer->BeginRenderTarget(texture, kind))
     {
-        ReportError("BeginRenderTarget", kSource, 0, false);
+        ReportError("BeginRenderTarget", kGameplayToolTipSource, 0, false);
         return false;
     }
     if (kind == 1)
@@ -465,7 +462,7 @@ bool GameplayToolTip::CreateTextures()
         mSprite->SetTexture(TTexture::Create(w, h, true));
     if (mSprite->GetTexture() == nullptr)
     {
-        ReportError("CreateTextures", kSource, 0, false);
+        ReportError("CreateTextures", kGameplayToolTipSource, 0, false);
         return false;
     }
     if (!RenderPass(1) || !RenderPass(4))

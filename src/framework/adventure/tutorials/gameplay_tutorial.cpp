@@ -20,8 +20,8 @@
 namespace
 {
 
-const char kSource[] = "Framework\\src\\casual adventure\\gameplaytutorialcontroller";
-constexpr float kSmoothing = -0.5f;
+const char kGameplayTutorialSource[] =
+    "Framework\\src\\casual adventure\\gameplaytutorialcontroller";
 // A nudge: two dips to a third of the prompt's alpha, 120 ms down and 120 ms up each.
 constexpr uint32_t kNudgeBlinks = 2;
 constexpr uint32_t kNudgeStepMs = 120;
@@ -49,7 +49,7 @@ bool IsTable(const TLuaObjectWrapper& value)
 TM_InstructionList* MoveList(uint32_t ms, const TVec2& from, const TVec2& to)
 {
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Move(ms, true, to, from, 0, kSmoothing));
+    list->push_back(new TM_Move(ms, true, to, from, 0, kEaseSmoothing));
     return list;
 }
 
@@ -89,13 +89,13 @@ bool GameplayTutorial::Build(const TLuaTable& info, const TLuaTable& entry)
     std::unique_ptr<TLuaTable> bounds(info.GetTable("bounds"));
     if (bounds == nullptr)
     {
-        ReportError("No bounds table.", kSource, 36, true);
+        ReportError("No bounds table.", kGameplayTutorialSource, 36, true);
         return false;
     }
     std::unique_ptr<TLuaTable> font(info.GetTable("font"));
     if (font == nullptr)
     {
-        ReportError("No font table.", kSource, 44, true);
+        ReportError("No font table.", kGameplayTutorialSource, 44, true);
         return false;
     }
     mFontSize = ScriptNumberToInt(font->GetNumberAt(2, 0));
@@ -157,7 +157,7 @@ void GameplayTutorial::Show(const TVec2& position)
     if (transforms != nullptr)
     {
         auto* fade = new TM_InstructionList;
-        fade->push_back(new TM_Alpha(Duration(mFadeTime), 1.0f, 0.0f, 0, kSmoothing));
+        fade->push_back(new TM_Alpha(Duration(mFadeTime), 1.0f, 0.0f, 0, kEaseSmoothing));
         transforms->AddTransform(&mSpecTransform, fade,
                                  new Callback(this, &GameplayTutorial::OnShown));
         // One bob at a time: a second showing would otherwise add another endless one.
@@ -187,7 +187,7 @@ void GameplayTutorial::Hide(WaitHandle&& report)
         transforms->RemoveTransforms(&mSpecTransform);
     mNudging = false;
     auto* fade = new TM_InstructionList;
-    fade->push_back(new TM_Alpha(Duration(mFadeTime), 0.0f, 1.0f, 0, kSmoothing));
+    fade->push_back(new TM_Alpha(Duration(mFadeTime), 0.0f, 1.0f, 0, kEaseSmoothing));
     transforms->AddTransform(&mSpecTransform, fade,
                              new Callback(this, &GameplayTutorial::OnHidden));
 }
@@ -209,9 +209,9 @@ void GameplayTutorial::Nudge()
     for (uint32_t step = 0; step < 2 * kNudgeBlinks; step += 2)
     {
         blink->push_back(
-            new TM_Alpha(kNudgeStepMs, kNudgeAlpha, 1.0f, step * kNudgeStepMs, kSmoothing));
-        blink->push_back(
-            new TM_Alpha(kNudgeStepMs, 1.0f, kNudgeAlpha, (step + 1) * kNudgeStepMs, kSmoothing));
+            new TM_Alpha(kNudgeStepMs, kNudgeAlpha, 1.0f, step * kNudgeStepMs, kEaseSmoothing));
+        blink->push_back(new TM_Alpha(kNudgeStepMs, 1.0f, kNudgeAlpha, (step + 1) * kNudgeStepMs,
+                                      kEaseSmoothing));
     }
     transforms->AddTransform(&mSpecTransform, blink,
                              new Callback(this, &GameplayTutorial::OnNudged));
@@ -247,7 +247,7 @@ GameplayTutorialController::GameplayTutorialController(const TLuaTable& tutorial
     std::unique_ptr<TLuaTable> info(tutorials.GetTable("info"));
     if (info == nullptr)
     {
-        ReportError("No info table", kSource, 24, true);
+        ReportError("No info table", kGameplayTutorialSource, 24, true);
         return;
     }
     TLuaObjectWrapper* key = nullptr;

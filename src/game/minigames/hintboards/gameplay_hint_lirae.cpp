@@ -23,7 +23,7 @@
 namespace
 {
 
-const char kSource[] = "gameplayhintlirae";
+const char kGameplayHintLiraeSource[] = "gameplayhintlirae";
 
 } // namespace
 
@@ -72,7 +72,7 @@ bool GameplayHintLirae::LoadPieces(TWindowStyle& style)
     std::unique_ptr<TLuaTable> clickable = style.GetTableOnly("clickable");
     if (clickable == nullptr)
     {
-        ReportError("Cannot find clickable table.", kSource, 51, true);
+        ReportError("Cannot find clickable table.", kGameplayHintLiraeSource, 51, true);
         return false;
     }
     for (int32_t i = 0; i < clickableCount; ++i)
@@ -81,13 +81,13 @@ bool GameplayHintLirae::LoadPieces(TWindowStyle& style)
     std::unique_ptr<TLuaTable> token = style.GetTableOnly("token");
     if (token == nullptr)
     {
-        ReportError("Cannot find token table.", kSource, 63, true);
+        ReportError("Cannot find token table.", kGameplayHintLiraeSource, 63, true);
         return false;
     }
     std::unique_ptr<TLuaTable> destinations(token->GetTable("destinations"));
     if (destinations == nullptr)
     {
-        ReportError("Cannot find destination table.", kSource, 71, true);
+        ReportError("Cannot find destination table.", kGameplayHintLiraeSource, 71, true);
         return false;
     }
     // A token takes the picture of the clickable of its index: more tokens than clickables would
@@ -210,7 +210,8 @@ void GameplayHintLirae::OnIntroDone(int32_t value)
 
 void GameplayHintLirae::PrepareGhostTexture()
 {
-    if (LendOverlayAsFrameTexture(*mGhostOverlay, kGhostWidth, kGhostHeight, kSource, 523))
+    if (LendOverlayAsFrameTexture(*mGhostOverlay, kGhostWidth, kGhostHeight,
+                                  kGameplayHintLiraeSource, 523))
         mGhostPending = 1;
 }
 
@@ -218,7 +219,8 @@ bool GameplayHintLirae::RenderGhostMask()
 {
     if (mGhostPending == 0)
         return true;
-    return PaintMaskIntoOverlay(*mGhostOverlay, *mGhostMask, mBounds, kSource, 539);
+    return PaintMaskIntoOverlay(*mGhostOverlay, *mGhostMask, mBounds, kGameplayHintLiraeSource,
+                                539);
 }
 
 bool GameplayHintLirae::RecreateTextures()
@@ -230,7 +232,7 @@ bool GameplayHintLirae::RecreateTextures()
         std::shared_ptr<TTexture> texture = TTexture::Create(kGhostWidth, kGhostHeight, true);
         if (texture == nullptr)
         {
-            ReportError("TTexture::Create()", kSource, 385, false);
+            ReportError("TTexture::Create()", kGameplayHintLiraeSource, 385, false);
             return false;
         }
         mGhostOverlay->SetTexture(texture);
@@ -238,7 +240,7 @@ bool GameplayHintLirae::RecreateTextures()
     TRenderer* renderer = TRenderer::Instance();
     if (!renderer->BeginRenderTarget(mGhostOverlay->GetTexture(), 1))
     {
-        ReportError("BeginRenderTarget", kSource, 392, false);
+        ReportError("BeginRenderTarget", kGameplayHintLiraeSource, 392, false);
         return false;
     }
     TWindowManager* manager = GetWindowManager();
@@ -247,7 +249,7 @@ bool GameplayHintLirae::RecreateTextures()
     renderer->EndDraw();
     if (!renderer->BeginRenderTarget(mGhostOverlay->GetTexture(), 4))
     {
-        ReportError("BeginRenderTarget", kSource, 403, false);
+        ReportError("BeginRenderTarget", kGameplayHintLiraeSource, 403, false);
         return false;
     }
     const bool entered = renderer->Begin2d();

@@ -17,7 +17,6 @@ namespace
 
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr float kPi = 3.14159265358979323846f;
-constexpr float kSmoothing = -0.5f;
 
 // Truncated toward zero; NaN and what no int32 holds read as 0.
 int32_t Int(const TLuaTable& table, const char* key)
@@ -95,12 +94,12 @@ void GameplayHintLiraeClickable::StartPass(uint32_t delay)
     // stands.
     auto* list = new TM_InstructionList;
     if (mGrow)
-        list->push_back(new TM_Scale(t, mMaxTransScale, 1.0f, 0, kSmoothing));
+        list->push_back(new TM_Scale(t, mMaxTransScale, 1.0f, 0, kEaseSmoothing));
     else if (mShrink)
-        list->push_back(new TM_Scale(t, mMinTransScale, 1.0f, 0, kSmoothing));
+        list->push_back(new TM_Scale(t, mMinTransScale, 1.0f, 0, kEaseSmoothing));
     list->push_back(new TM_Move(t, true, end, start, delay, 1.0f));
-    list->push_back(new TM_Alpha(half, 1.0f, 0.0f, 0, kSmoothing));
-    list->push_back(new TM_Alpha(half, 0.0f, 1.0f, half, kSmoothing));
+    list->push_back(new TM_Alpha(half, 1.0f, 0.0f, 0, kEaseSmoothing));
+    list->push_back(new TM_Alpha(half, 0.0f, 1.0f, half, kEaseSmoothing));
     // Off screen until the move begins.
     mSpriteTransform->SetUniformScale(1.0f);
     mSpriteTransform->SetPosition(-1000.0f, -1000.0f, 1.0f);
@@ -121,8 +120,8 @@ void GameplayHintLiraeClickable::StartPulse()
         return;
     const uint32_t half = DrawMs(mRandom, mFadeMin, mFadeMax) / 2;
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(half, mAlphaMax, mAlphaMin, 0, kSmoothing));
-    list->push_back(new TM_Alpha(half, mAlphaMin, mAlphaMax, half, kSmoothing));
+    list->push_back(new TM_Alpha(half, mAlphaMax, mAlphaMin, 0, kEaseSmoothing));
+    list->push_back(new TM_Alpha(half, mAlphaMin, mAlphaMax, half, kEaseSmoothing));
     transforms->SetLooping(transforms->AddTransform(&mPulseTransform, list));
 }
 
@@ -151,9 +150,9 @@ void GameplayHintLiraeClickable::FlyToDestination(Callback* placed)
         transforms->RemoveTransforms(&mPulseTransform);
         const uint32_t ms = static_cast<uint32_t>(std::max(mFadeTime, 0));
         auto* list = new TM_InstructionList;
-        list->push_back(new TM_Scale(ms, mMinScale, kFromCurrent, 0, kSmoothing));
-        list->push_back(new TM_Move(ms, true, mTarget, kFromCurrent2, 0, kSmoothing));
-        list->push_back(new TM_Alpha(ms, 0.0f, kFromCurrent, 0, kSmoothing));
+        list->push_back(new TM_Scale(ms, mMinScale, kFromCurrent, 0, kEaseSmoothing));
+        list->push_back(new TM_Move(ms, true, mTarget, kFromCurrent2, 0, kEaseSmoothing));
+        list->push_back(new TM_Alpha(ms, 0.0f, kFromCurrent, 0, kEaseSmoothing));
         transforms->AddTransform(
             mSpriteTransform.get(), list,
             new Callback(this, &GameplayHintLiraeClickable::FlightDoneAdapter));

@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr float kSmoothing = -0.5f;
-
 } // namespace
 
 GameplayHintLiraeToken::GameplayHintLiraeToken(const TLuaTable& table)
@@ -45,8 +43,8 @@ void GameplayHintLiraeToken::MoveToDestination(const TVec2& destination)
     const uint32_t ms = static_cast<uint32_t>(std::max(mTimeToDestination, 0));
     auto* list = new TM_InstructionList;
     // The scale first: it scales the translation too, and the move's absolute position must win.
-    list->push_back(new TM_Scale(ms, mScaleToDestination, kFromCurrent, 0, kSmoothing));
-    list->push_back(new TM_Move(ms, true, destination, kFromCurrent2, 0, kSmoothing));
+    list->push_back(new TM_Scale(ms, mScaleToDestination, kFromCurrent, 0, kEaseSmoothing));
+    list->push_back(new TM_Move(ms, true, destination, kFromCurrent2, 0, kEaseSmoothing));
     transforms->AddTransform(mTransform.get(), list);
 }
 
@@ -57,6 +55,6 @@ void GameplayHintLiraeToken::FadeIn()
         return;
     auto* list = new TM_InstructionList;
     list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(mTimeToDestination, 0)), 1.0f, 0.0f,
-                                 0, kSmoothing));
+                                 0, kEaseSmoothing));
     transforms->AddTransform(mTransform.get(), list);
 }

@@ -23,11 +23,9 @@
 namespace
 {
 
-const char kSource[] = "gameplayhintminigame";
+const char kGameplayHintMinigameSource[] = "gameplayhintminigame";
 const char kShowTutorialName[] = "ShowHintMinigameTutorial";
 const char kEndMinigameName[] = "EndHintMinigame";
-constexpr uint32_t kTriangleList = 4;
-constexpr float kSmoothing = -0.5f;
 
 uint32_t TextureWidth(const TSprite& sprite)
 {
@@ -185,7 +183,7 @@ void GameplayHintMinigame::AddFade(TM_Transform* target, int32_t ms, float from,
         return;
     }
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(Ms(ms), to, from, Ms(delay), kSmoothing));
+    list->push_back(new TM_Alpha(Ms(ms), to, from, Ms(delay), kEaseSmoothing));
     transforms->AddTransform(target, list, callback);
 }
 
@@ -318,9 +316,9 @@ void GameplayHintMinigame::Start(uint32_t flag, GameplayScene* scene,
     {
         auto* list = new TM_InstructionList;
         const uint32_t ms = Ms(mBasicFadeTime);
-        list->push_back(new TM_Alpha(ms, 1.0f, kFromCurrent, 0, kSmoothing));
-        list->push_back(new TM_Scale(ms, 1.0f, mBasicScaleMin, 0, kSmoothing));
-        list->push_back(new TM_Move(ms, true, TVec2(0, 0), mBasicPosition, 0, kSmoothing));
+        list->push_back(new TM_Alpha(ms, 1.0f, kFromCurrent, 0, kEaseSmoothing));
+        list->push_back(new TM_Scale(ms, 1.0f, mBasicScaleMin, 0, kEaseSmoothing));
+        list->push_back(new TM_Move(ms, true, TVec2(0, 0), mBasicPosition, 0, kEaseSmoothing));
         transforms->AddTransform(&mPanelTransform, list,
                                  new Callback(this, &GameplayHintMinigame::IntroDoneAdapter));
     }
@@ -354,12 +352,12 @@ void GameplayHintMinigame::ShowTutorial()
 {
     if (mHelpDialog == nullptr)
     {
-        ReportError("No tutorial to show.", kSource, 0, false);
+        ReportError("No tutorial to show.", kGameplayHintMinigameSource, 0, false);
         return;
     }
     if (mState != kPlaying)
     {
-        ReportError("In bad state to show tutorial.", kSource, 0, false);
+        ReportError("In bad state to show tutorial.", kGameplayHintMinigameSource, 0, false);
         return;
     }
     Pause();
@@ -379,13 +377,13 @@ void GameplayHintMinigame::ShowFailDialog()
 {
     if (mFailDialog == nullptr)
     {
-        ReportError("No fail dialog to show.", kSource, 0, false);
+        ReportError("No fail dialog to show.", kGameplayHintMinigameSource, 0, false);
         OnFailDialogClosed(0);
         return;
     }
     if (mState != kPlaying)
     {
-        ReportError("In bad state to show fail dialog.", kSource, 0, false);
+        ReportError("In bad state to show fail dialog.", kGameplayHintMinigameSource, 0, false);
         return;
     }
     Pause();
@@ -437,9 +435,10 @@ void GameplayHintMinigame::Finish()
         auto* list = new TM_InstructionList;
         const uint32_t ms = Ms(mBasicFadeTime);
         const uint32_t delay = Ms(mHideDelay);
-        list->push_back(new TM_Alpha(ms, 0.0f, kFromCurrent, delay, kSmoothing));
-        list->push_back(new TM_Scale(ms, mBasicScaleMin, kFromCurrent, delay, kSmoothing));
-        list->push_back(new TM_Move(ms, true, mBasicPosition, kFromCurrent2, delay, kSmoothing));
+        list->push_back(new TM_Alpha(ms, 0.0f, kFromCurrent, delay, kEaseSmoothing));
+        list->push_back(new TM_Scale(ms, mBasicScaleMin, kFromCurrent, delay, kEaseSmoothing));
+        list->push_back(
+            new TM_Move(ms, true, mBasicPosition, kFromCurrent2, delay, kEaseSmoothing));
         transforms->AddTransform(&mPanelTransform, list,
                                  new Callback(this, &GameplayHintMinigame::HiddenAdapter));
     }

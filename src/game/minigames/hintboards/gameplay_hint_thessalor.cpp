@@ -25,7 +25,7 @@
 namespace
 {
 
-const char kSource[] = "gameplayhintthessalor";
+const char kGameplayHintThessalorSource[] = "gameplayhintthessalor";
 
 // A text object drawn from a texture is rendered again; a failure asks the frame driver to
 // rebuild the textures later.
@@ -130,7 +130,7 @@ bool GameplayHintThessalor::LoadPieces(TWindowStyle& style)
     std::unique_ptr<TLuaTable> textInfo = style.GetTableOnly("textinfo");
     if (textInfo == nullptr && (textMax > 0 || (goals != nullptr && HasEntries(*goals))))
     {
-        ReportError("Cannot find textinfo table.", kSource, 120, true);
+        ReportError("Cannot find textinfo table.", kGameplayHintThessalorSource, 120, true);
         return false;
     }
     for (int32_t i = 0; i < textMax; ++i)
@@ -307,7 +307,8 @@ void GameplayHintThessalor::StartTimer()
 
 void GameplayHintThessalor::PrepareMaskTexture()
 {
-    if (LendOverlayAsFrameTexture(*mMaskOverlay, kMaskWidth, kMaskHeight, kSource, 544))
+    if (LendOverlayAsFrameTexture(*mMaskOverlay, kMaskWidth, kMaskHeight,
+                                  kGameplayHintThessalorSource, 544))
         mMaskPending = 1;
 }
 
@@ -315,7 +316,7 @@ bool GameplayHintThessalor::RenderMask()
 {
     if (mMaskPending == 0)
         return true;
-    return PaintMaskIntoOverlay(*mMaskOverlay, *mMask, mBounds, kSource, 560);
+    return PaintMaskIntoOverlay(*mMaskOverlay, *mMask, mBounds, kGameplayHintThessalorSource, 560);
 }
 
 size_t GameplayHintThessalor::FindGoalFor(GameplayHintThessalorText& piece)

@@ -18,23 +18,22 @@ namespace
 {
 
 // Single-precision 2π and π, as the drift's angles are taken.
-constexpr float kTwoPi = 6.2831854820251465f;
-constexpr float kPi = 3.1415927410125732f;
-constexpr float kSmoothing = -0.5f;
+constexpr float kTextTwoPi = 6.2831854820251465f;
+constexpr float kTextPi = 3.1415927410125732f;
 
 // Truncated toward zero; NaN and what no int32 holds read as 0.
-int32_t Int(const TLuaTable& table, const char* key)
+int32_t TextInt(const TLuaTable& table, const char* key)
 {
     const double value = table.GetNumber(key, 0);
     return value > -2147483648.0 && value < 2147483648.0 ? static_cast<int32_t>(value) : 0;
 }
 
-float Float(const TLuaTable& table, const char* key)
+float TextFloat(const TLuaTable& table, const char* key)
 {
     return static_cast<float>(table.GetNumber(key, 0));
 }
 
-int32_t Trunc(float value)
+int32_t TextTrunc(float value)
 {
     return value > -2147483648.0f && value < 2147483648.0f ? static_cast<int32_t>(value) : 0;
 }
@@ -42,12 +41,13 @@ int32_t Trunc(float value)
 } // namespace
 
 GameplayHintThessalorText::GameplayHintThessalorText(const TLuaTable& table, TRandom& random)
-    : mRotationMin(Float(table, "rotationmin")), mRotationMax(Float(table, "rotationmax")),
-      mScaleAmount(Float(table, "scaleamount")), mTimeMin(Int(table, "timemin")),
-      mTimeMax(Int(table, "timemax")), mRotateTime(Int(table, "rotatetime")),
-      mCentre(Float(table, "centerx"), Float(table, "centery")),
-      mValidDistance(Float(table, "validdistance")), mMaxDistance(Float(table, "maxdistance")),
-      mValidAngleDiff(Float(table, "validanglediff")), mRandom(&random),
+    : mRotationMin(TextFloat(table, "rotationmin")), mRotationMax(TextFloat(table, "rotationmax")),
+      mScaleAmount(TextFloat(table, "scaleamount")), mTimeMin(TextInt(table, "timemin")),
+      mTimeMax(TextInt(table, "timemax")), mRotateTime(TextInt(table, "rotatetime")),
+      mCentre(TextFloat(table, "centerx"), TextFloat(table, "centery")),
+      mValidDistance(TextFloat(table, "validdistance")),
+      mMaxDistance(TextFloat(table, "maxdistance")),
+      mValidAngleDiff(TextFloat(table, "validanglediff")), mRandom(&random),
       mText(TextObject::Create(table)), mFoundParticles(table.GetString("foundparticles", ""))
 {
     TM_Transform2D* look = mText->GetTransform();
@@ -80,11 +80,11 @@ uint32_t GameplayHintThessalorText::DrawDuration()
 
 void GameplayHintThessalorText::Drift(uint32_t delay)
 {
-    const float theta = RandomFloat(*mRandom) * kTwoPi;
+    const float theta = RandomFloat(*mRandom) * kTextTwoPi;
     const TVec2 start(mCentre.x + mMaxDistance * std::cos(theta),
                       mCentre.y + mMaxDistance * std::sin(theta));
     const float theta2 =
-        theta + kPi - mValidAngleDiff + RandomFloat(*mRandom) * 2.0f * mValidAngleDiff;
+        theta + kTextPi - mValidAngleDiff + RandomFloat(*mRandom) * 2.0f * mValidAngleDiff;
     const TVec2 end(mCentre.x + mMaxDistance * std::cos(theta2),
                     mCentre.y + mMaxDistance * std::sin(theta2));
     const float u3 = RandomFloat(*mRandom);
@@ -127,9 +127,9 @@ void GameplayHintThessalorText::Update(uint32_t dt)
     const int32_t cx = bounds.left + (bounds.right - bounds.left) / 2;
     const int32_t cy = bounds.top + (bounds.bottom - bounds.top) / 2;
     // The sense in which the text is drawn turned.
-    const TMat3 turn = MakeRotationMatrix(mPlace->GetRotationZ() * kPi * -2.0f);
-    const int32_t px = Trunc(mPlace->GetX());
-    const int32_t py = Trunc(mPlace->GetY());
+    const TMat3 turn = MakeRotationMatrix(mPlace->GetRotationZ() * kTextPi * -2.0f);
+    const int32_t px = TextTrunc(mPlace->GetX());
+    const int32_t py = TextTrunc(mPlace->GetY());
     const TVec2 corners[4] = {
         TVec2(static_cast<float>(bounds.left - cx), static_cast<float>(bounds.top - cy)),
         TVec2(static_cast<float>(bounds.right - cx), static_cast<float>(bounds.top - cy)),
@@ -138,7 +138,7 @@ void GameplayHintThessalorText::Update(uint32_t dt)
     for (int i = 0; i < 4; ++i)
     {
         const TVec2 p = corners[i] * turn;
-        mQuad[static_cast<size_t>(i)] = TIntPoint{Trunc(p.x) + px, Trunc(p.y) + py};
+        mQuad[static_cast<size_t>(i)] = TIntPoint{TextTrunc(p.x) + px, TextTrunc(p.y) + py};
     }
     mQuad[4] = mQuad[1];
     mQuad[5] = mQuad[2];
@@ -169,8 +169,8 @@ void GameplayHintThessalorText::FlyTo(Callback* placed)
         auto* list = new TM_InstructionList;
         list->push_back(
             new TM_Move(ms, true, TVec2(static_cast<float>(mTargetX), static_cast<float>(mTargetY)),
-                        kFromCurrent2, 0, kSmoothing));
-        list->push_back(new TM_Rotate(ms, true, mTargetRotation, f, 0, kSmoothing));
+                        kFromCurrent2, 0, kEaseSmoothing));
+        list->push_back(new TM_Rotate(ms, true, mTargetRotation, f, 0, kEaseSmoothing));
         transforms->AddTransform(mPlace.get(), list,
                                  new Callback(this, &GameplayHintThessalorText::OnArrivedAdapter));
     }

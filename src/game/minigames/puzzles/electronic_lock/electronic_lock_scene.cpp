@@ -13,7 +13,7 @@
 
 namespace
 {
-const char kSource[] = "electroniclockscene";
+const char kElectronicLockSceneSource[] = "electroniclockscene";
 } // namespace
 
 ElectronicLockScene::ElectronicLockScene(GameplayFactory& factory, const TLuaTable& entityInfo,
@@ -28,14 +28,15 @@ ElectronicLockScene::ElectronicLockScene(GameplayFactory& factory, const TLuaTab
     std::unique_ptr<TLuaTable> lock{script.GetGlobalTable("electroniclock")};
     if (lock == nullptr)
     {
-        ReportError("Cannot find 'electroniclock' table for ElectronicLockScene!", kSource,
-                    __LINE__, true);
+        ReportError("Cannot find 'electroniclock' table for ElectronicLockScene!",
+                    kElectronicLockSceneSource, __LINE__, true);
         return;
     }
     std::unique_ptr<TLuaTable> buttons{lock->GetTable("buttons")};
     if (buttons == nullptr)
     {
-        ReportError("ERROR: No button table for ElectronicLockScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No button table for ElectronicLockScene!", kElectronicLockSceneSource,
+                    __LINE__, true);
         return;
     }
     for (size_t cell = 0; cell < kCells; ++cell)

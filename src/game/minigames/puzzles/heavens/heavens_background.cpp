@@ -14,7 +14,7 @@
 
 namespace
 {
-const char kSource[] = "heavensbackground";
+const char kHeavensBackgroundSource[] = "heavensbackground";
 } // namespace
 
 const std::array<uint16_t, 6> HeavensBackground::kQuadIndices = {0, 2, 3, 0, 1, 2};
@@ -52,8 +52,8 @@ void HeavensBackground::Load(const TLuaTable& background, const TDrawSpec* lensS
     mLensSpec = lensSpec;
     std::unique_ptr<TLuaTable> sky{background.GetTable("background01")};
     if (sky == nullptr)
-        ReportError("ERROR: No background index table for HeavensBackground!", kSource, __LINE__,
-                    true);
+        ReportError("ERROR: No background index table for HeavensBackground!",
+                    kHeavensBackgroundSource, __LINE__, true);
     else
     {
         mX = ScriptNumberToInt(sky->GetNumber("x", 0));
@@ -64,12 +64,13 @@ void HeavensBackground::Load(const TLuaTable& background, const TDrawSpec* lensS
     std::unique_ptr<TLuaTable> vertices{background.GetTable("backgroundvertices")};
     if (vertices == nullptr)
     {
-        ReportError("ERROR: No background vertices table for HeavensBackground!", kSource, __LINE__,
-                    true);
+        ReportError("ERROR: No background vertices table for HeavensBackground!",
+                    kHeavensBackgroundSource, __LINE__, true);
         return;
     }
     ReadHeavensQuad(*vertices, mVertices,
-                    "ERROR: No background vertices index table for HeavensBackground!", kSource);
+                    "ERROR: No background vertices index table for HeavensBackground!",
+                    kHeavensBackgroundSource);
 }
 
 std::array<TColoredVertex, 4> HeavensBackground::PlacedVertices() const

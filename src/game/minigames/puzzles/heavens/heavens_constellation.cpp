@@ -15,7 +15,7 @@
 
 namespace
 {
-const char kSource[] = "heavensconstellation";
+const char kHeavensConstellationSource[] = "heavensconstellation";
 } // namespace
 
 void HeavensConstellation::Load(int32_t index, const TLuaTable& constellations,
@@ -27,28 +27,32 @@ void HeavensConstellation::Load(int32_t index, const TLuaTable& constellations,
     std::unique_ptr<TLuaTable> table{constellations.GetTable(key)};
     if (table == nullptr)
     {
-        ReportError("ERROR: No constellation index table for HeavensConstellation!", kSource,
-                    __LINE__, true);
+        ReportError("ERROR: No constellation index table for HeavensConstellation!",
+                    kHeavensConstellationSource, __LINE__, true);
         return;
     }
     std::unique_ptr<TLuaTable> animation{table->GetTable("animationtable")};
     if (animation == nullptr)
-        ReportError("ERROR: No animation table for HeavensConstellation!", kSource, __LINE__, true);
+        ReportError("ERROR: No animation table for HeavensConstellation!",
+                    kHeavensConstellationSource, __LINE__, true);
     else
         mBitmap = AnimatedBitmap::Create(*animation);
     std::unique_ptr<TLuaTable> clip{table->GetTable("cliprect")};
     if (clip == nullptr)
-        ReportError("ERROR: No cliprect table for HeavensConstellation!", kSource, __LINE__, true);
+        ReportError("ERROR: No cliprect table for HeavensConstellation!",
+                    kHeavensConstellationSource, __LINE__, true);
     else
         mClipRect = ReadPuzzleRect(*clip);
     std::unique_ptr<TLuaTable> vertices{table->GetTable("vertices")};
     if (vertices == nullptr)
     {
-        ReportError("ERROR: No vertices table for HeavensConstellation!", kSource, __LINE__, true);
+        ReportError("ERROR: No vertices table for HeavensConstellation!",
+                    kHeavensConstellationSource, __LINE__, true);
         return;
     }
     ReadHeavensQuad(*vertices, mVertices,
-                    "ERROR: No vertices index table for HeavensConstellation!", kSource);
+                    "ERROR: No vertices index table for HeavensConstellation!",
+                    kHeavensConstellationSource);
 }
 
 bool HeavensConstellation::PlacedVertices(std::array<TColoredVertex, 4>& out) const

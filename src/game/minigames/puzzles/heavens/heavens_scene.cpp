@@ -18,7 +18,7 @@
 
 namespace
 {
-const char kSource[] = "heavensscene";
+const char kHeavensSceneSource[] = "heavensscene";
 } // namespace
 
 const std::array<const char*, HeavensScene::kAnswers> HeavensScene::kLayerNames = {
@@ -32,20 +32,21 @@ HeavensScene::HeavensScene(GameplayFactory& factory, const TLuaTable& entityInfo
     std::unique_ptr<TLuaTable> puzzle{script.GetGlobalTable("searchingtheheavens")};
     if (puzzle == nullptr)
     {
-        ReportError("Cannot find 'searchingtheheavens' table for HeavensScene!", kSource, __LINE__,
-                    true);
+        ReportError("Cannot find 'searchingtheheavens' table for HeavensScene!",
+                    kHeavensSceneSource, __LINE__, true);
         return;
     }
     std::unique_ptr<TLuaTable> plates{puzzle->GetTable("plates")};
     if (plates == nullptr)
     {
-        ReportError("ERROR: No plates table for HeavensScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No plates table for HeavensScene!", kHeavensSceneSource, __LINE__,
+                    true);
         return;
     }
     std::unique_ptr<TLuaTable> lens{puzzle->GetTable("lens")};
     if (lens == nullptr)
     {
-        ReportError("ERROR: No lens table for HeavensScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No lens table for HeavensScene!", kHeavensSceneSource, __LINE__, true);
         return;
     }
     mLens.Load(*lens, *plates);
@@ -54,7 +55,8 @@ HeavensScene::HeavensScene(GameplayFactory& factory, const TLuaTable& entityInfo
     std::unique_ptr<TLuaTable> background{puzzle->GetTable("background")};
     if (background == nullptr)
     {
-        ReportError("ERROR: No background table for HeavensScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No background table for HeavensScene!", kHeavensSceneSource, __LINE__,
+                    true);
         return;
     }
     mBackground.Load(*background, lensSpec);
@@ -62,7 +64,8 @@ HeavensScene::HeavensScene(GameplayFactory& factory, const TLuaTable& entityInfo
     std::unique_ptr<TLuaTable> constellations{puzzle->GetTable("constalations")};
     if (constellations == nullptr)
     {
-        ReportError("ERROR: No constellations table for HeavensScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No constellations table for HeavensScene!", kHeavensSceneSource,
+                    __LINE__, true);
         return;
     }
     for (size_t i = 0; i < kAnswers; ++i)
@@ -74,8 +77,8 @@ HeavensScene::HeavensScene(GameplayFactory& factory, const TLuaTable& entityInfo
     std::unique_ptr<TLuaTable> answers{background->GetTable("backgroundanswers")};
     if (answers == nullptr)
     {
-        ReportError("ERROR: No background answers table for HeavensScene!", kSource, __LINE__,
-                    true);
+        ReportError("ERROR: No background answers table for HeavensScene!", kHeavensSceneSource,
+                    __LINE__, true);
         return;
     }
     for (size_t i = 0; i < kAnswers; ++i)
@@ -85,8 +88,8 @@ HeavensScene::HeavensScene(GameplayFactory& factory, const TLuaTable& entityInfo
         std::unique_ptr<TLuaTable> rect{answers->GetTable(key)};
         if (rect == nullptr)
         {
-            ReportError("ERROR: No collision index table for HeavensScene!", kSource, __LINE__,
-                        true);
+            ReportError("ERROR: No collision index table for HeavensScene!", kHeavensSceneSource,
+                        __LINE__, true);
             return;
         }
         mAnswers[i] = ReadPuzzleRect(*rect);

@@ -18,7 +18,7 @@
 
 namespace
 {
-const char kSource[] = "ritualpuzzlescene";
+const char kRitualPuzzleSceneSource[] = "ritualpuzzlescene";
 // Where the game's puzzle rows read the ritual's tables from, named so a fault there is found.
 const char kScriptFile[] = "scripts/minigames/ritualpuzzle.lua";
 
@@ -54,20 +54,22 @@ RitualPuzzleScene::RitualPuzzleScene(GameplayFactory& factory, const TLuaTable& 
     std::unique_ptr<TLuaTable> ritual{script.GetGlobalTable("ritualpuzzle")};
     if (ritual == nullptr)
     {
-        ReportError("Cannot find 'ritualpuzzle' table for RitualPuzzleScene!", kSource, __LINE__,
-                    true);
+        ReportError("Cannot find 'ritualpuzzle' table for RitualPuzzleScene!",
+                    kRitualPuzzleSceneSource, __LINE__, true);
         return;
     }
     std::unique_ptr<TLuaTable> crystals{ritual->GetTable("crystals")};
     if (crystals == nullptr)
     {
-        ReportError("ERROR: No crystal table for RitualPuzzleScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No crystal table for RitualPuzzleScene!", kRitualPuzzleSceneSource,
+                    __LINE__, true);
         return;
     }
     std::unique_ptr<TLuaTable> crystalInfo{ritual->GetTable("crystalinfo")};
     if (crystalInfo == nullptr)
     {
-        ReportError("ERROR: No crystalinfo table for RitualPuzzleScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No crystalinfo table for RitualPuzzleScene!", kRitualPuzzleSceneSource,
+                    __LINE__, true);
         return;
     }
     for (size_t i = 0; i < kCrystals; ++i)
@@ -77,7 +79,7 @@ RitualPuzzleScene::RitualPuzzleScene(GameplayFactory& factory, const TLuaTable& 
         std::unique_ptr<TLuaTable> crystal{crystals->GetTable(key)};
         if (crystal == nullptr)
         {
-            ReportError("ERROR: No crystal table!", kSource, __LINE__, true);
+            ReportError("ERROR: No crystal table!", kRitualPuzzleSceneSource, __LINE__, true);
             return;
         }
         mCrystals[i].Load(*crystal, *crystalInfo);
@@ -87,13 +89,15 @@ RitualPuzzleScene::RitualPuzzleScene(GameplayFactory& factory, const TLuaTable& 
     std::unique_ptr<TLuaTable> patterns{ritual->GetTable("patterns")};
     if (patterns == nullptr)
     {
-        ReportError("ERROR: No pattern table for RitualPuzzleScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No pattern table for RitualPuzzleScene!", kRitualPuzzleSceneSource,
+                    __LINE__, true);
         return;
     }
     std::unique_ptr<TLuaTable> patternInfo{ritual->GetTable("patterninfo")};
     if (patternInfo == nullptr)
     {
-        ReportError("ERROR: No patterninfo table for RitualPuzzleScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No patterninfo table for RitualPuzzleScene!", kRitualPuzzleSceneSource,
+                    __LINE__, true);
         return;
     }
     for (size_t n = 0; n < kPatterns; ++n)
@@ -103,8 +107,8 @@ RitualPuzzleScene::RitualPuzzleScene(GameplayFactory& factory, const TLuaTable& 
         std::unique_ptr<TLuaTable> pattern{patterns->GetTable(key)};
         if (pattern == nullptr)
         {
-            ReportError("ERROR: No pattern index table for RitualPuzzleScene!", kSource, __LINE__,
-                        true);
+            ReportError("ERROR: No pattern index table for RitualPuzzleScene!",
+                        kRitualPuzzleSceneSource, __LINE__, true);
             return;
         }
         // A step naming no crystal would light nothing and could never be answered.
@@ -116,7 +120,7 @@ RitualPuzzleScene::RitualPuzzleScene(GameplayFactory& factory, const TLuaTable& 
                                         BadStep(mPatterns[n], *pattern).c_str(),
                                         static_cast<int>(kCrystals))
                             .c_str(),
-                        kSource, __LINE__, true);
+                        kRitualPuzzleSceneSource, __LINE__, true);
             return;
         }
     }

@@ -12,7 +12,7 @@
 
 namespace
 {
-const char kSource[] = "scrollglow";
+const char kScrollGlowSource[] = "scrollglow";
 } // namespace
 
 ScrollGlow::ScrollGlow() : mSprite(TSprite::Create(0)) {}
@@ -21,7 +21,8 @@ bool ScrollGlow::Load(int32_t index, const TLuaTable& glows, const TDrawSpec* pa
 {
     char key[16];
     std::snprintf(key, sizeof key, "glow%02d", static_cast<int>(index));
-    return LoadEntry(glows, key, "ERROR: No glow index table for ScrollGlow!", kSource, parentSpec);
+    return LoadEntry(glows, key, "ERROR: No glow index table for ScrollGlow!", kScrollGlowSource,
+                     parentSpec);
 }
 
 bool ScrollGlow::LoadEntry(const TLuaTable& parent, const char* key, const char* missing,

@@ -20,7 +20,7 @@
 
 namespace
 {
-const char kSource[] = "scrollpuzzlescene";
+const char kScrollPuzzleSceneSource[] = "scrollpuzzlescene";
 } // namespace
 
 ScrollPuzzleScene::ScrollPuzzleScene(GameplayFactory& factory, const TLuaTable& entityInfo,
@@ -32,14 +32,15 @@ ScrollPuzzleScene::ScrollPuzzleScene(GameplayFactory& factory, const TLuaTable& 
     std::unique_ptr<TLuaTable> puzzle{script.GetGlobalTable("scrollpuzzle")};
     if (puzzle == nullptr)
     {
-        ReportError("Cannot find 'scrollpuzzle' table for ScrollPuzzleScene!", kSource, __LINE__,
-                    true);
+        ReportError("Cannot find 'scrollpuzzle' table for ScrollPuzzleScene!",
+                    kScrollPuzzleSceneSource, __LINE__, true);
         return;
     }
     std::unique_ptr<TLuaTable> buttons{puzzle->GetTable("buttons")};
     if (buttons == nullptr)
     {
-        ReportError("ERROR: No button table for ScrollPuzzleScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No button table for ScrollPuzzleScene!", kScrollPuzzleSceneSource,
+                    __LINE__, true);
         return;
     }
     for (size_t i = 0; i < kAnswers; ++i)
@@ -50,13 +51,15 @@ ScrollPuzzleScene::ScrollPuzzleScene(GameplayFactory& factory, const TLuaTable& 
     std::unique_ptr<TLuaTable> glows{puzzle->GetTable("glows")};
     if (glows == nullptr)
     {
-        ReportError("ERROR: No glows table for ScrollPuzzleScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No glows table for ScrollPuzzleScene!", kScrollPuzzleSceneSource,
+                    __LINE__, true);
         return;
     }
     std::unique_ptr<TLuaTable> lens{puzzle->GetTable("crystallens")};
     if (lens == nullptr)
     {
-        ReportError("ERROR: No crystal lens table for ScrollPuzzleScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No crystal lens table for ScrollPuzzleScene!", kScrollPuzzleSceneSource,
+                    __LINE__, true);
         return;
     }
     mLens.Load(*lens, *glows);
@@ -64,7 +67,8 @@ ScrollPuzzleScene::ScrollPuzzleScene(GameplayFactory& factory, const TLuaTable& 
     std::unique_ptr<TLuaTable> symbols{puzzle->GetTable("symbols")};
     if (symbols == nullptr)
     {
-        ReportError("ERROR: No symbols table for ScrollPuzzleScene!", kSource, __LINE__, true);
+        ReportError("ERROR: No symbols table for ScrollPuzzleScene!", kScrollPuzzleSceneSource,
+                    __LINE__, true);
         return;
     }
     mSymbols.Load(*symbols, &mLens.GetSprite()->GetSpec());
@@ -72,8 +76,8 @@ ScrollPuzzleScene::ScrollPuzzleScene(GameplayFactory& factory, const TLuaTable& 
     std::unique_ptr<TLuaTable> answers{symbols->GetTable("symbolanswers")};
     if (answers == nullptr)
     {
-        ReportError("ERROR: No symbol answers table for ScrollPuzzleScene!", kSource, __LINE__,
-                    true);
+        ReportError("ERROR: No symbol answers table for ScrollPuzzleScene!",
+                    kScrollPuzzleSceneSource, __LINE__, true);
         return;
     }
     std::unique_ptr<TLuaTable> sound{puzzle->GetTable("soundclick")};
@@ -95,8 +99,8 @@ ScrollPuzzleScene::ScrollPuzzleScene(GameplayFactory& factory, const TLuaTable& 
         std::unique_ptr<TLuaTable> rect{answers->GetTable(key)};
         if (rect == nullptr)
         {
-            ReportError("ERROR: No collision index table for ScrollPuzzleScene!", kSource, __LINE__,
-                        true);
+            ReportError("ERROR: No collision index table for ScrollPuzzleScene!",
+                        kScrollPuzzleSceneSource, __LINE__, true);
             return;
         }
         mAnswers[i] = ReadPuzzleRect(*rect);

@@ -14,7 +14,7 @@
 
 namespace
 {
-const char kSource[] = "scrollsymbols";
+const char kScrollSymbolsSource[] = "scrollsymbols";
 } // namespace
 
 const std::array<uint16_t, ScrollSymbols::kIndices> ScrollSymbols::kQuadIndices = {
@@ -28,7 +28,8 @@ void ScrollSymbols::Load(const TLuaTable& symbols, const TDrawSpec* lensSpec)
     mLensSpec = lensSpec;
     std::unique_ptr<TLuaTable> symbol{symbols.GetTable("symbol01")};
     if (symbol == nullptr)
-        ReportError("ERROR: No symbol index table for ScrollSymbols!", kSource, __LINE__, true);
+        ReportError("ERROR: No symbol index table for ScrollSymbols!", kScrollSymbolsSource,
+                    __LINE__, true);
     else
     {
         mX = ScriptNumberToInt(symbol->GetNumber("x", 0));
@@ -39,7 +40,8 @@ void ScrollSymbols::Load(const TLuaTable& symbols, const TDrawSpec* lensSpec)
     std::unique_ptr<TLuaTable> vertices{symbols.GetTable("scrollvertices")};
     if (vertices == nullptr)
     {
-        ReportError("ERROR: No symbol vertices table for ScrollSymbols!", kSource, __LINE__, true);
+        ReportError("ERROR: No symbol vertices table for ScrollSymbols!", kScrollSymbolsSource,
+                    __LINE__, true);
         return;
     }
     for (size_t i = 0; i < kVertices; ++i)
@@ -49,8 +51,8 @@ void ScrollSymbols::Load(const TLuaTable& symbols, const TDrawSpec* lensSpec)
         std::unique_ptr<TLuaTable> vertex{vertices->GetTable(key)};
         if (vertex == nullptr)
         {
-            ReportError("ERROR: No symbol vertices index table for ScrollSymbols!", kSource,
-                        __LINE__, true);
+            ReportError("ERROR: No symbol vertices index table for ScrollSymbols!",
+                        kScrollSymbolsSource, __LINE__, true);
             return;
         }
         TColoredVertex& out = mVertices[i];

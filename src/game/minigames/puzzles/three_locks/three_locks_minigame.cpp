@@ -24,7 +24,7 @@
 
 namespace
 {
-const char kSource[] = "threelocksminigame";
+const char kThreeLocksMinigameSource[] = "threelocksminigame";
 
 // The entries of a script list, 1 to its length.
 int ListLength(const TLuaTable& list)
@@ -78,7 +78,7 @@ ThreeLocksMinigame::ThreeLocksMinigame(GameplayFactory& factory, const TLuaTable
         std::unique_ptr<TLuaTable> names{script.GetGlobalTable(list.global)};
         if (names == nullptr)
         {
-            ReportError(list.missing, kSource, __LINE__, true);
+            ReportError(list.missing, kThreeLocksMinigameSource, __LINE__, true);
             return;
         }
         const int count = ListLength(*names);
@@ -91,7 +91,7 @@ ThreeLocksMinigame::ThreeLocksMinigame(GameplayFactory& factory, const TLuaTable
                 ReportError(TString::Format("Cannot find layer '%s' for ThreeLocksMinigame!",
                                             layerName.c_str())
                                 .c_str(),
-                            kSource, __LINE__, true);
+                            kThreeLocksMinigameSource, __LINE__, true);
                 return;
             }
             if (list.into == &mEyes)
@@ -103,7 +103,8 @@ ThreeLocksMinigame::ThreeLocksMinigame(GameplayFactory& factory, const TLuaTable
     std::unique_ptr<TLuaTable> sequences{script.GetGlobalTable("sequences")};
     if (sequences == nullptr)
     {
-        ReportError("No sequences table for ThreeLocksMinigame!", kSource, __LINE__, true);
+        ReportError("No sequences table for ThreeLocksMinigame!", kThreeLocksMinigameSource,
+                    __LINE__, true);
         return;
     }
     // A value names a lock and the eye above it, so it must be below both counts.
@@ -116,7 +117,7 @@ ThreeLocksMinigame::ThreeLocksMinigame(GameplayFactory& factory, const TLuaTable
         {
             ReportError(
                 TString::Format("Cannot find sequence %d for ThreeLocksMinigame!", i).c_str(),
-                kSource, __LINE__, true);
+                kThreeLocksMinigameSource, __LINE__, true);
             return;
         }
         std::vector<int32_t> steps;
