@@ -51,11 +51,12 @@ protected:
         SetLogFolder(nullptr);
     }
     // The lock of prefs.dat held as another copy holds it while it saves: its descriptor, or -1
-    // with the reason among the test's failures.
+    // with the reason among the test's failures. A saver an earlier close left may still hold it
+    // a moment after its rename (long on a loaded machine), so it is waited for.
     int HoldTheLock() const
     {
         std::string reason;
-        const int held = sys::LockFile((mUser / "prefs.dat.lock").string(), 0, reason);
+        const int held = sys::LockFile((mUser / "prefs.dat.lock").string(), 60000, reason);
         EXPECT_GE(held, 0) << reason;
         return held;
     }
