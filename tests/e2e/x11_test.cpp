@@ -987,11 +987,6 @@ TEST_F(X11Test, AWindowedStartShowsNothingOfWhatLayBehindTheWindow)
 #endif
 }
 
-// The game going from screen to screen as the player sees it: from the first location over the
-// map to the cut-scene, from the cut-scene to the second location, and over the map to the Crypt
-// (the first two locations by their stand-in, whose "Continue" completes them). The main menu
-// lies under every screen of the game; grabs of the X screen every 10 ms from the first location
-// to the Crypt find none like it, while the Crypt is seen.
 // The window manager closes the game's window (its close button, Alt+F4) while the game's saves
 // cannot be made (the open of the preferences' lock file hangs, as on a hung mount): the window
 // goes within a second (a hundred looks 10 ms apart) while the game still runs, its close waiting
@@ -1024,6 +1019,11 @@ TEST_F(X11Test, TheWindowGoesAtOnceWhenTheWindowManagerClosesItWhileTheSavesWait
 #endif
 }
 
+// The game going from screen to screen as the player sees it: from the first location over the
+// map to the cut-scene, from the cut-scene to the second location, and over the map to the Crypt
+// (the first two locations by their stand-in, whose "Continue" completes them). The main menu
+// lies under every screen of the game; grabs of the X screen every 10 ms from the first location
+// to the Crypt find none like it, while the Crypt is seen.
 TEST_F(X11Test, TheGamesScreensFollowOneAnotherWithoutTheMenuBetween)
 {
 #ifndef MURKWELL_X11_GRAB
