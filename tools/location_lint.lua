@@ -8,8 +8,13 @@ _lines = {}
 local lines = _lines
 -- `where`, when given, says which entity and key name it ("layer gatehouse_door's image"): the
 -- caller names it beside a name the assets folder lacks.
+local needed = {}
 local function Need(kind, name, where)
-    table.insert(lines, "need " .. kind .. " " .. tostring(name))
+    local need = "need " .. kind .. " " .. tostring(name)
+    if not needed[need] then
+        needed[need] = true
+        table.insert(lines, need)
+    end
     if where ~= nil then
         table.insert(lines, "where " .. kind .. " " .. tostring(name) .. "\t" .. where)
     end
@@ -39,6 +44,14 @@ function ReadFile(path)
     local ran, result = pcall(chunk)
     if not ran then
         error(type(result) == "table" and result or { fault = tostring(result) })
+    end
+    -- The shared window's builder: the options a location gives it are kept for the walk.
+    if path == "scripts/locations/common.lua" and type(result) == "function" then
+        local build = result
+        return function(options)
+            _options = options
+            return build(options)
+        end
     end
     return result
 end
@@ -131,6 +144,13 @@ local function Shown(value)
     end
     return n == 0 and "{}" or "{ " .. table.concat(shown, ", ") .. " }"
 end
+-- A name as a line says it: a text or a number as it is, any other value as Shown says it.
+local function Named(value)
+    if type(value) == "string" or type(value) == "number" then
+        return tostring(value)
+    end
+    return Shown(value)
+end
 
 -- The gameplay window and its two children.
 local gameplay, hud, journal
@@ -209,10 +229,12 @@ local function Walk(t, parent, seen)
     end
 end
 Walk(gameplay, "", {})
-for _, location in pairs(gameplay.playlist or {}) do
-    for _, music in pairs(location) do
-        for _, name in ipairs(music) do
-            Need("sound", name)
+for _, location in pairs(type(gameplay.playlist) == "table" and gameplay.playlist or {}) do
+    for _, music in pairs(type(location) == "table" and location or {}) do
+        for _, name in ipairs(type(music) == "table" and music or {}) do
+            if type(name) == "string" or type(name) == "number" then
+                Need("sound", name)
+            end
         end
     end
 end
@@ -238,12 +260,16 @@ for _, key in ipairs({ "characterinfo", "playlist", "sceneinfo", "entityinfo", "
         Fault("the gameplay window has no " .. key)
     end
 end
-for _, entry in ipairs(gameplay.tutorials or {}) do
-    Need("label", entry.name)
+for _, entry in ipairs(type(gameplay.tutorials) == "table" and gameplay.tutorials or {}) do
+    if type(entry) == "table" then
+        Need("label", entry.name)
+    end
 end
 local cursors = {}
-for _, c in ipairs(gameplay.cursors or {}) do
-    cursors[c.main.name] = true
+for _, c in ipairs(type(gameplay.cursors) == "table" and gameplay.cursors or {}) do
+    if type(c) == "table" and type(c.main) == "table" and c.main.name ~= nil then
+        cursors[c.main.name] = true
+    end
 end
 for _, key in ipairs({ "cursordefault", "cursorpickup", "cursorrollover", "cursorinfo",
                        "cursorhint",
@@ -284,7 +310,7 @@ Walk(g, "", {})
 -- (a sound table's name), animation and conversation; the gameplay window's character and
 -- cursor; a picture, audio (a sound of audio/snd.txt), label (of strings.xml) or file of the
 -- assets folder.
-local kMotion = { duration = "number", initialdelay = "number", smoothing = "text",
+local kMotion = { duration = "number", initialdelay = "number", smoothing = "text pace",
     loop = "flag", oscillate = "flag", sound = "table sound" }
 local kMotions = {
     move = { beginx = "number", beginy = "number", endx = "number", endy = "number",
@@ -310,16 +336,19 @@ end
 local kEntity = { name = "text", depth = "number" }
 local kMoving = { move = "table move", rotate = "table rotate", alpha = "table alpha",
     fade = "table fade", path = "table path", scale = "table scale" }
-local kLayer = Keys(kEntity, kMoving, { image = "text picture", x = "number", y = "number",
+-- A drawn picture (src/framework/widgets/animated_bitmap.cpp): a layer's, and each of its
+-- children's, which the layer shows by its `children` table's `action`.
+local kBitmap = Keys(kEntity, kMoving, { image = "text picture", x = "number", y = "number",
     flags = "number", xcenter = "number", ycenter = "number", framespeed = "number",
-    framespeeddelay = "number", animation = "text", initialframe = "number", crossfade = "flag",
-    initialalpha = "number", initialscale = "number", rotation = "number", tint = "table",
-    fittopixel = "flag", initialload = "flag", children = "table", list = "table",
-    action = "text", mindelay = "number", maxdelay = "number", parentlayer = "text layer",
-    parentposition = "flag", parentrotationscale = "flag", parentalpha = "flag" })
+    framespeeddelay = "number", animation = "text frames", initialframe = "number",
+    crossfade = "flag", initialalpha = "number", initialscale = "number", rotation = "number", tint = "table",
+    fittopixel = "flag", initialload = "flag", children = "table children" })
+local kLayer = Keys(kBitmap, { parentlayer = "text layer", parentposition = "flag",
+    parentrotationscale = "flag", parentalpha = "flag" })
 local kTables = {
     gameplayinstructions = { conversations = "!table conversations", scenes = "!list scene",
-        active_scene = "text scene", initial_event = "text event", minigames = "table",
+        active_scene = "text scene", initial_event = "text event",
+        minigames = "table minigames",
         events = "tables event", groupevents = "table", inventory = "tables inventory",
         animations = "tables animation", soundeffects = "tables sound" },
     scene = { layers = "tables layer", text = "tables text", items = "tables item",
@@ -352,6 +381,16 @@ local kTables = {
         image = "text picture", homescene = "text scene", x = "number", y = "number",
         partcount = "number", canbeplacedinhud = "flag", type = "text" },
     layer = kLayer,
+    -- Read only inside a picture's `children`: without `list` the game ends as the layer loads.
+    children = { list = "!tables bitmap", action = "text", mindelay = "number",
+        maxdelay = "number" },
+    bitmap = kBitmap,
+    -- Tables keyed by a name: `_keys` says what each key names, `_values` each value's entry.
+    minigames = { _values = "text" },
+    playlist = { _keys = "scene", _values = "list audio" },
+    -- The options a location gives the shared window's builder (scripts/locations/common.lua).
+    ["Location { }"] = { number = "!number", journal = "text picture", playlist = "!table",
+        tutorials = "table" },
     text = Keys(kLayer, { text = "!table" }),
     particle = Keys(kEntity, { script = "text file", functions = "list", data = "table",
         endwithnoparticles = "flag" }),
@@ -361,13 +400,16 @@ local kTables = {
         sound = "text audio", characterstoshow = "list character",
         characterstohide = "list character", nextconversation = "text conversation" },
     animation = Keys(kMoving, { name = "text", layer = "text layer", callback = "flag",
-        clearprevious = "flag", animation = "text", framespeed = "number",
+        clearprevious = "flag", animation = "text frames", framespeed = "number",
         initialframe = "number", crossfade = "flag", nextanimations = "list animation",
         activatesounds = "list sound", deactivatesounds = "list sound" }),
 }
 for motion, own in pairs(kMotions) do
     kTables[motion] = Keys(kMotion, own)
 end
+-- A kind as a line says it, where its key does not.
+local kKindNames = { children = "children table", bitmap = "child picture",
+    areaevent = "area's events entry" }
 -- Where a missing name is looked for, as the fault says it.
 local kNameHomes = {
     event = "event of the location's events", scene = "scene of the location's scenes",
@@ -379,6 +421,10 @@ local kNameHomes = {
     animation = "animation of the location's animations",
     conversation = "conversation of the location's conversations",
     character = "character of the gameplay window's characterinfo (scripts/locations/common.lua)",
+    pace = "pace of the game's: \"none\", \"intro\", \"outro\" or \"introoutro\" (any other "
+        .. "is even)",
+    frames = "way of running frames: \"once\", \"wrap\", \"nowrap\" or \"random\" (any other runs "
+        .. "once)",
     cursor = "cursor of the gameplay window's cursors (scripts/locations/common.lua)",
 }
 -- The assets folder's names, each said beside its entity and key when the folder lacks it.
@@ -434,50 +480,72 @@ local function CheckValue(kind, t, who, key, spec)
         return
     end
     if form == "list" then
+        -- What is no name is taken out, so the rules below meet only names.
+        local kept = {}
         for i, name in ipairs(value) do
             if type(name) ~= "string" and type(name) ~= "number" then
                 Fault(who .. " has " .. Shown(name) .. " in its " .. key .. ", no name: it is "
                     .. "never read")
-            elseif what ~= nil then
-                table.insert(references, { who, key, tostring(name), what, true })
+            else
+                table.insert(kept, name)
+                if what ~= nil then
+                    table.insert(references, { who, key, tostring(name), what, true })
+                end
             end
         end
+        t[key] = kept
     elseif form == "tables" then
         -- A list of entities: each a table, found by its name where the engine finds it so.
         local kept = {}
         for i, entity in ipairs(value) do
-            local at = what .. " " .. i .. " of " .. who .. "'s " .. key
+            local at = (kKindNames[what] or what) .. " " .. i .. " of " .. who .. "'s " .. key
             if type(entity) ~= "table" then
                 Fault(at .. " is " .. Shown(entity) .. ", no table: it is never read")
             else
-                -- An area's sounds are played by the area, never named.
-                if entity.name == nil and not (what == "sound" and kind == "area") then
+                -- An area's sounds are played by the area, never named; a layer's children
+                -- are drawn by the layer.
+                local unnamed = (what == "sound" and kind == "area") or what == "bitmap"
+                if entity.name == nil and not unnamed then
                     Fault(at .. " has no name: nothing can name it")
                     entity.name = "(" .. at .. ")"
+                elseif entity.name ~= nil and type(entity.name) ~= "string"
+                    and type(entity.name) ~= "number" then
+                    -- Said once here, and the entity goes on under a name of its place.
+                    Fault(at .. " has name = " .. Shown(entity.name) .. ", no text: nothing can "
+                        .. "name it")
+                    entity.name = "(" .. at .. ")"
+                elseif type(entity.name) == "number" then
+                    -- Read as its digits, as the engine reads a text.
+                    entity.name = tostring(entity.name)
                 end
-                CheckTable(what, entity, what .. " " .. tostring(entity.name or ("(" .. at .. ")")))
+                CheckTable(what, entity, entity.name == nil and at
+                    or (kKindNames[what] or what) .. " " .. entity.name)
                 table.insert(kept, entity)
             end
         end
         t[key] = kept
     elseif what == "conversations" then
         for name, line in pairs(value) do
-            if type(line) ~= "table" then
-                Fault("conversation " .. tostring(name) .. " is " .. Shown(line)
+            if type(name) ~= "string" and type(name) ~= "number" then
+                Fault(who .. " has " .. Shown(line) .. " under the key " .. Shown(name)
+                    .. " in its conversations, no name: it is never read")
+                value[name] = nil
+            elseif type(line) ~= "table" then
+                Fault("conversation " .. Named(name) .. " is " .. Shown(line)
                     .. ", no table: it is never read")
                 value[name] = nil
             else
-                CheckTable("conversation", line, "conversation " .. tostring(name))
+                CheckTable("conversation", line, "conversation " .. Named(name))
             end
         end
     elseif what == "areaevents" then
         for object, use in pairs(value) do
             if type(use) ~= "table" then
-                Fault(who .. " has events." .. tostring(object) .. " = " .. Shown(use)
+                Fault(who .. " has events." .. Named(object) .. " = " .. Shown(use)
                     .. ", no table: it is never read (write { eventname = " .. Shown(use) .. " })")
                 value[object] = nil
             else
-                CheckTable("areaevent", use, who .. "'s events." .. tostring(object))
+                CheckTable("areaevent", use, who .. "'s events." .. Named(object))
             end
         end
     elseif what ~= nil then
@@ -486,9 +554,29 @@ local function CheckValue(kind, t, who, key, spec)
 end
 CheckTable = function(kind, t, who)
     local schema = kTables[kind]
+    if schema._values ~= nil then
+        local keys = {}
+        for key in pairs(t) do
+            table.insert(keys, key)
+        end
+        table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+        for _, key in ipairs(keys) do
+            if type(key) ~= "string" then
+                Fault(who .. " has " .. Shown(t[key]) .. " without a name for its key: it is "
+                    .. "never read")
+            else
+                if schema._keys ~= nil then
+                    table.insert(references, { who, key, key, schema._keys, false, true })
+                end
+                CheckValue(kind, t, who, key, schema._values)
+            end
+        end
+        return
+    end
     for key, spec in pairs(schema) do
         if string.sub(spec, 1, 1) == "!" and t[key] == nil then
-            Fault(who .. " has no " .. key .. ", which every " .. kind .. " needs")
+            Fault(who .. " has no " .. key .. ", which every " .. (kKindNames[kind] or kind)
+                .. " needs")
         end
     end
     local keys = {}
@@ -512,12 +600,28 @@ CheckTable = function(kind, t, who)
             Fault("gameplayinstructions has the table " .. key .. ", which the location's scenes "
                 .. "do not list: it is no scene and nothing of it is read")
         elseif string.sub(key, 1, 1) ~= "_" then
-            Fault(who .. " has the key " .. key .. ", which no " .. kind .. " has: it is never "
+            Fault(who .. " has the key " .. key .. ", which no " .. (kKindNames[kind] or kind)
+                .. " has: it is never "
                 .. "read")
         end
     end
 end
 CheckTable("gameplayinstructions", g, "gameplayinstructions")
+if type(_options) == "table" then
+    CheckTable("Location { }", _options, "Location { }")
+end
+-- The music of each scene: the window's playlist entry of the location's number, scene by scene.
+local entry = string.format("location%02d", AsNumber(gameplay.locationnumber) or 0)
+local music = type(gameplay.playlist) == "table" and gameplay.playlist[entry] or nil
+if type(music) == "table" then
+    CheckTable("playlist", music, "the gameplay window's playlist." .. entry)
+    for name in pairs(sceneNames) do
+        if music[name] == nil then
+            Fault("scene " .. name .. " has no music: the gameplay window's playlist." .. entry
+                .. " has no " .. name .. ", so the scene is silent (a silent scene is given { })")
+        end
+    end
+end
 
 local scenes = Set(g.scenes)
 -- The screen, and the HUD's bar across its bottom.
@@ -540,7 +644,7 @@ for _, o in ipairs(g.inventory or {}) do
     inventory[o.name] = o
     -- Only the strip answers for the type: an object only the hand holds needs none.
     if o.type ~= "lirae" and o.type ~= "thessalor" and o.canbeplacedinhud ~= false then
-        Fault("inventory " .. tostring(o.name) .. " has no type lirae or thessalor")
+        Fault("inventory " .. Named(o.name) .. " has no type lirae or thessalor")
     end
     Need("label", o.actualname or "")
 end
@@ -562,7 +666,7 @@ for _, name in ipairs(g.scenes or {}) do
             layers[l.name] = true
             -- The picture's own registration point is taken only as a pair.
             if (l.xcenter == nil) ~= (l.ycenter == nil) then
-                Fault("layer " .. tostring(l.name) .. " has "
+                Fault("layer " .. Named(l.name) .. " has "
                     .. (l.xcenter == nil and "ycenter without xcenter" or "xcenter without ycenter")
                     .. ": the one given is ignored")
             end
@@ -571,18 +675,18 @@ for _, name in ipairs(g.scenes or {}) do
     for _, i in ipairs(scene.items or {}) do
         -- Entities are found by name: of two items of one name, one is never found.
         if items[i.name] then
-            Fault("item " .. tostring(i.name) .. " is named twice (" .. items[i.name]
+            Fault("item " .. Named(i.name) .. " is named twice (" .. items[i.name]
                 .. " and " .. name .. ")")
         end
         items[i.name] = name
         -- Found by a click on the scene's picture above the HUD's bar.
         local x, y = AsNumber(i.x or 0), AsNumber(i.y or 0)
         if x == nil or y == nil or x < 0 or x >= kScreenWidth or y < 0 then
-            Fault("item " .. tostring(i.name) .. " lies at x " .. Shown(i.x) .. ", y "
+            Fault("item " .. Named(i.name) .. " lies at x " .. Shown(i.x) .. ", y "
                 .. Shown(i.y) .. ", off the picture (0 to " .. kScreenWidth .. ", 0 to "
                 .. kHudTop .. ")")
         elseif y >= kHudTop then
-            Fault("item " .. tostring(i.name) .. " lies at y " .. y .. ", under the HUD's bar (y "
+            Fault("item " .. Named(i.name) .. " lies at y " .. y .. ", under the HUD's bar (y "
                 .. kHudTop .. " to " .. kScreenHeight .. ")")
         end
     end
@@ -604,13 +708,13 @@ if g.active_scene == nil then
 end
 for name, class in pairs(g.minigames or {}) do
     if not scenes[name] then
-        Fault("minigame scene " .. name .. " is not a scene")
+        Fault("minigame scene " .. Named(name) .. " is not a scene")
     end
     if kPuzzles[class] == nil then
-        Fault("minigame scene " .. name .. " has the puzzle class " .. tostring(class)
+        Fault("minigame scene " .. Named(name) .. " has the puzzle class " .. Named(class)
             .. " in minigames, which is none of the game's: it is a plain scene")
     elseif events[kPuzzles[class]] == nil then
-        Fault("minigame scene " .. name .. " runs the event " .. kPuzzles[class]
+        Fault("minigame scene " .. Named(name) .. " runs the event " .. kPuzzles[class]
             .. " when solved, which the location's events lack")
     end
 end
@@ -618,13 +722,13 @@ for name, c in pairs(conversations) do
     Need("label", c.text or "")
     -- A line lasts as long as its voice: one without a voice is gone before it is read.
     if (c.sound or "") == "" then
-        Fault("conversation " .. tostring(name) .. " has no voice")
+        Fault("conversation " .. Named(name) .. " has no voice")
     else
         table.insert(lines, "voice " .. (c.text or "") .. " " .. c.sound)
     end
     for _, who in ipairs(c.characterstohide or {}) do
         if who == c.charactertospeak then
-            Fault("conversation " .. tostring(name) .. " hides its own speaker")
+            Fault("conversation " .. Named(name) .. " hides its own speaker")
         end
     end
 end
@@ -634,19 +738,19 @@ for group, event in pairs(g.groupevents or {}) do
             .. "its event never runs")
     end
     if type(event) ~= "string" or events[event] == nil then
-        Fault("groupevents has " .. tostring(group) .. " = " .. Shown(event) .. ", which names no "
+        Fault("groupevents has " .. Named(group) .. " = " .. Shown(event) .. ", which names no "
             .. kNameHomes.event)
     end
 end
 for _, a in pairs(areas) do
     for object, use in pairs(a.events or {}) do
         if events[use.eventname or ""] == nil then
-            Fault("area " .. tostring(a.name) .. " runs an unknown event "
-                .. Shown(use.eventname) .. " for " .. tostring(object) .. ", which names no "
+            Fault("area " .. Named(a.name) .. " runs an unknown event "
+                .. Shown(use.eventname) .. " for " .. Named(object) .. ", which names no "
                 .. kNameHomes.event)
         end
         if object ~= "default" and inventory[object] == nil then
-            Fault("area " .. tostring(a.name) .. " takes an unknown object " .. tostring(object)
+            Fault("area " .. Named(a.name) .. " takes an unknown object " .. Named(object)
                 .. " in its events, which names no " .. kNameHomes.inventory)
         end
     end
@@ -673,12 +777,19 @@ end
 local known = { event = events, scene = scenes, area = areas, layer = layers, item = items,
     inventory = inventory, particle = particles, sound = sounds, animation = animations,
     conversation = conversations, character = characters, cursor = cursors,
-    action = Keys(scenes, { scene_complete = true }) }
+    action = Keys(scenes, { scene_complete = true }),
+    pace = Set({ "none", "intro", "outro", "introoutro" }),
+    frames = Set({ "once", "wrap", "nowrap", "random" }) }
 for _, r in ipairs(references) do
     local who, key, name, kind, listed = r[1], r[2], r[3], r[4], r[5]
     if kAssetNames[kind] ~= nil then
+        -- Needed here too: the walk above needs only what is written as text.
+        Need(kAssetNames[kind], name)
         table.insert(lines, "where " .. kAssetNames[kind] .. " " .. name .. "\t" .. who .. "'s "
             .. key)
+    elseif known[kind] ~= nil and not known[kind][name] and r[6] then
+        Fault(who .. " has the key " .. name .. ", which names no " .. kNameHomes[kind]
+            .. ": it is never read")
     elseif known[kind] ~= nil and not known[kind][name] and (name ~= "" or listed) then
         Fault(who .. (listed and " lists" or " has") .. " an unknown " .. key .. " " .. name
             .. ", which names no " .. kNameHomes[kind])
@@ -766,7 +877,7 @@ for name in pairs(scenes) do
         table.insert(lines, string.format("backdrop %s %s %s %s %s %s %s:%s", deepest.image,
             Whole(deepest.x), Whole(deepest.y), Whole(deepest.flags),
             centred and Whole(deepest.xcenter) or "-", centred and Whole(deepest.ycenter) or "-",
-            name, tostring(deepest.name)))
+            name, Named(deepest.name)))
     end
 end
 -- The masks where areas, items and objects are hit and touch ("mask <image> <suffix> <who>"
@@ -781,14 +892,14 @@ local function Mask(entity, info, who)
 end
 for name in pairs(scenes) do
     for _, a in ipairs((g[name] or {}).areas or {}) do
-        Mask(a, entityinfo.areainfo, "area " .. tostring(a.name))
+        Mask(a, entityinfo.areainfo, "area " .. Named(a.name))
     end
     for _, i in ipairs((g[name] or {}).items or {}) do
-        Mask(i, entityinfo.iteminfo, "item " .. tostring(i.name))
+        Mask(i, entityinfo.iteminfo, "item " .. Named(i.name))
     end
 end
 for _, o in ipairs(g.inventory or {}) do
-    Mask(o, gameplay.inventoryinfo, "inventory " .. tostring(o.name))
+    Mask(o, gameplay.inventoryinfo, "inventory " .. Named(o.name))
 end
 
 -- The shapes the engine says at load (see the guide's load-time lines) that the tables show.
@@ -1027,11 +1138,14 @@ if hasRitual and RunApart(ritualPath, ritual) then
     end
 end
 
-local entry = string.format("location%02d", AsNumber(gameplay.locationnumber) or 0)
-if type(gameplay.playlist) ~= "table" or gameplay.playlist[entry] == nil then
+if music == nil then
     Fault("the playlist has no entry for the location's number: the gameplay window's playlist "
         .. "has no " .. entry .. ", for its locationnumber " .. Shown(gameplay.locationnumber)
         .. ", so the location ends the game as it loads")
+elseif type(music) ~= "table" then
+    Fault("the playlist's entry for the location's number is no table: the gameplay window's "
+        .. "playlist has " .. entry .. " = " .. Shown(music) .. ", for its locationnumber "
+        .. Shown(gameplay.locationnumber) .. ", so the location ends the game as it loads")
 end
 
 _result = table.concat(lines, "\n")

@@ -303,11 +303,116 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
          "image items/key_half1: its description items/key_half1.xml has w=\"400000000000\" in "
          "its first frame, no whole number a picture's frame can have",
          kQuiet, "", "items/key_half1.xml", "y=\"0\" w=\"40\"", "y=\"0\" w=\"400000000000\""},
+        // What stopped the check, or showed a value as no author wrote it.
+        {"g.inventory[2].name = { 'oilcan' }",
+         "inventory 2 of gameplayinstructions's inventory has name = { \"oilcan\" }, no text: "
+         "nothing can name it",
+         kQuiet, ""},
+        {"g.events[3].name = { 'x' }",
+         "event 3 of gameplayinstructions's events has name = { \"x\" }, no text: nothing can "
+         "name it",
+         kQuiet, ""},
+        {"g.minigames.lockpanel = { 'x' }",
+         "gameplayinstructions's minigames has lockpanel = { \"x\" }, no text: it is never read",
+         kQuiet, ""},
+        {"g.scenes = { {}, 'gatehouse', 'storeroom', 'lockpanel' }",
+         "gameplayinstructions has {} in its scenes, no name: it is never read", kQuiet, ""},
+        // A layer's children, read only inside its "children" table.
+        {"g.gatehouse.layers[1].list = { {} }",
+         "layer gatehouse_bg has the key list, which no layer has: it is never read", kQuiet, ""},
+        {"g.gatehouse.layers[2].children = { action = 'showall' }",
+         "layer gatehouse_door's children has no list, which every children table needs", kFatal,
+         "Picture 'gatehouse_door' has a \"children\" table without its \"list\" of child "
+         "pictures"},
+        {"g.gatehouse.layers[2].children = { list = { { imag = 'scenes/gatehouse/door' } } }",
+         "child picture 1 of layer gatehouse_door's children's list has the key imag, which no "
+         "child picture has: it is never read",
+         kQuiet, ""},
+        // More keys no table of their kind has.
+        {"g.lockpanel.text[1].initalalpha = 0",
+         "text lock_help has the key initalalpha, which no text has: it is never read", kQuiet, ""},
+        {"g.gatehouse.particles[1].scrpt = 'fx/mist.lua'",
+         "particle lamp_glow has the key scrpt, which no particle has: it is never read", kQuiet,
+         ""},
+        {"g.animations[1].nextanimation = { 'door_swing' }",
+         "animation door_swing has the key nextanimation, which no animation has: it is never "
+         "read",
+         kQuiet, ""},
+        {"g.gatehouse.areas[1].events.gatekey.eventnam = 'open_door'",
+         "area area_door's events.gatekey has the key eventnam, which no area's events entry has: "
+         "it is never read",
+         kQuiet, ""},
+        {"", "Location { } has the key numbr, which no Location { } has: it is never read", kFatal,
+         "Cannot find playlist for current location! The window's \"playlist\" has no "
+         "\"location00\", the entry of its \"locationnumber\" 0",
+         kLocation.c_str(), "number = 1,", "numbr = 1,"},
+        // The playlist's scenes and music.
+        {"",
+         "the gameplay window's playlist.location01 has the key storoom, which names no scene of "
+         "the location's scenes: it is never read",
+         kQuiet, "", kLocation.c_str(), "storeroom = { \"music_gatehouse\" }",
+         "storoom = { \"music_gatehouse\" }"},
+        {"",
+         "scene lockpanel has no music: the gameplay window's playlist.location01 has no "
+         "lockpanel, so the scene is silent",
+         kQuiet, "", kLocation.c_str(), "lockpanel = { \"music_puzzle\" },", ""},
+        {"",
+         "no sound music_puzle in assets (the gameplay window's playlist.location01's lockpanel)",
+         kQuiet, "", kLocation.c_str(), "{ \"music_puzzle\" }", "{ \"music_puzle\" }"},
+        // More values of another type, and words the engine knows.
+        {"g.gatehouse.layers[2].tint = 'red'",
+         "layer gatehouse_door has tint = \"red\", no table: it is never read", kQuiet, ""},
+        {"g.animations[1].fade.smoothing = 'slow'",
+         "animation door_swing's fade has an unknown smoothing slow, which names no pace of the "
+         "game's",
+         kQuiet, ""},
+        {"g.gatehouse.layers[2].animation = 'wrapp'",
+         "layer gatehouse_door has an unknown animation wrapp, which names no way of running "
+         "frames",
+         kQuiet, ""},
+        // More names that name nothing.
+        {"g.events[2].areastoactivate = { 'area_dor' }",
+         "event open_door lists an unknown areastoactivate area_dor, which names no area of the "
+         "location's scenes",
+         kQuiet, ""},
+        {"g.gatehouse.items[1].inventory = 'gatkey'",
+         "item item_key_1 has an unknown inventory gatkey, which names no object of the "
+         "location's inventory",
+         kQuiet, ""},
+        {"g.events[6].particlestoactivate = { 'lamp_glw' }",
+         "event event_electroniclockcomplete lists an unknown particlestoactivate lamp_glw, which "
+         "names no particle effect of the location's scenes",
+         kQuiet, ""},
+        {"g.animations[1].activatesounds = { 'gate_wnd' }",
+         "animation door_swing lists an unknown activatesounds gate_wnd, which names no sound of "
+         "the location's scenes or soundeffects",
+         kQuiet, ""},
+        {"g.events[2].inventorytodeactivate = { 'gatky' }",
+         "event open_door lists an unknown inventorytodeactivate gatky, which names no object of "
+         "the location's inventory",
+         kQuiet, ""},
+        // More missing pictures and masks.
+        {"g.storeroom.items[1].image = 'items/oilcn'",
+         "no image items/oilcn in assets (item item_oilcan's image)", kQuiet, ""},
+        {"g.inventory[3].image = 'inventory/lampglas'",
+         "no image inventory/lampglas in assets (inventory lampglass's image)", kQuiet, ""},
+        {"",
+         "item item_oilcan's image items/oilcan has no mask: no picture items/oilcan (.png or "
+         ".jpg) in the assets folder",
+         kQuiet, "", "items/oilcan.png"},
+        {"",
+         "inventory lampglass's image inventory/lampglass has no mask: no picture "
+         "inventory/lampglass (.png or .jpg) in the assets folder",
+         kQuiet, "", "inventory/lampglass.png"},
         // Counts that do not match.
         {"",
          "scripts/game.lua has kLocationCount = 4, but its kLocationScripts lists 3 locations: the "
          "game plays the 3 listed",
          kQuiet, "", "scripts/game.lua", "kLocationCount = 3", "kLocationCount = 4"},
+        {"",
+         "scripts/game.lua has kLocationCount = 2, but its kLocationScripts lists 3 locations: the "
+         "game plays the 3 listed",
+         kQuiet, "", "scripts/game.lua", "kLocationCount = 3", "kLocationCount = 2"},
         {"",
          "the playlist has no entry for the location's number: the gameplay window's playlist has "
          "no location02, for its locationnumber 2",
@@ -334,6 +439,9 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
         const std::string output = Check(game, status);
         EXPECT_NE(output.find(kLocation + ": " + mistake.check), std::string::npos) << output;
         EXPECT_EQ(status, 1);
+        // The check goes on past every mistake, and shows each value as written.
+        EXPECT_EQ(output.find("the lint stopped"), std::string::npos) << output;
+        EXPECT_EQ(output.find("table: 0x"), std::string::npos) << output;
         if (mistake.load != kQuiet)
         {
             int code = -1;

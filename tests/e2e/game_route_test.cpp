@@ -241,6 +241,30 @@ TEST_F(GameRouteTest, ACutSceneClosedHalfWayIsShownAgainAfterPlay)
               (Traces{"start", "menu Ann", "profile Ann", "record 2 1", "story", "location 1"}));
 }
 
+// A kLocationCount short of the locations listed: the list decides, so a player whose record
+// stands at the last one listed plays it instead of the credits, and the log names the count.
+TEST_F(GameRouteTest, ACountShortOfTheListStillPlaysTheLastLocationListed)
+{
+    const fs::path game = StandInGame(CopyGame("content"));
+    Edit(game / "assets/scripts/game.lua", "kLocationCount = 3", "kLocationCount = 2");
+    WriteFile(game / "assets/scripts/make.lua",
+              "CreateNewUser('Ann')\nSetCurrentLocation(2)\nSaveProfile()\n");
+    int code = -1;
+    RunTraced(game, "wait 5\nclose\n", "start=scripts/make.lua", code);
+    const std::string input = "focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) +
+                              "await \"location 2\"\nwait 40\nclose\n";
+    // The count's line is the log's one fault: the run is not clean.
+    EXPECT_EQ(RunTraced(game, input, "start=scripts/mainmenu.lua", code),
+              (Traces{"start", "menu Ann", "profile Ann", "record 0 2", "location 2"}));
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(
+        ReadFile(LogFile()).find("Lua error: scripts/game.lua has kLocationCount = 2, but its "
+                                 "kLocationScripts lists 3 locations: the game plays the 3 "
+                                 "listed"),
+        std::string::npos)
+        << ReadFile(LogFile());
+}
+
 } // namespace
 
 } // namespace game_route_test

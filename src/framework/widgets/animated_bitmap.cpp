@@ -243,7 +243,11 @@ void AnimatedBitmap::ReadChildren(const TLuaTable& table)
     std::unique_ptr<TLuaTable> list(table.GetTable("list"));
     if (list == nullptr)
     {
-        ReportError("listTable", __FILE__, __LINE__, true);
+        ReportError(TString::Format("Picture '%s' has a \"children\" table without its \"list\" "
+                                    "of child pictures",
+                                    mName.c_str())
+                        .c_str(),
+                    __FILE__, __LINE__, true);
         return;
     }
     TLuaObjectWrapper* key = nullptr;

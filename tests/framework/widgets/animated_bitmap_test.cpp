@@ -481,9 +481,11 @@ TEST_F(BitmapTest, ChildrenInTurnAfterTheirCycleSortedByDepth)
     EXPECT_EQ(current, (std::vector<size_t>{0, 0, 1, 1, 1, 2, 2, 2}));
 
     // Without a "list" the report is fatal and no child is made.
-    auto broken = Make("{ children = { action = 'showall' } }");
+    auto broken = Make("{ name = 'lamp', children = { action = 'showall' } }");
     EXPECT_TRUE(broken->GetChildren().empty());
-    EXPECT_NE(Log().find("ERROR:listTable   FILE:animated_bitmap.cpp LINE:"), std::string::npos);
+    EXPECT_NE(Log().find("ERROR:Picture 'lamp' has a \"children\" table without its \"list\" of "
+                         "child pictures   FILE:animated_bitmap.cpp LINE:"),
+              std::string::npos);
 }
 
 TEST_F(BitmapTest, BoundsAndTheCrossFadePicture)
