@@ -109,7 +109,8 @@ TEST_F(FrontEndTest, StagesAreSkippedByClickAndKeyAndEscapeAsksBeforeTheGameEnds
 
 // Escape during the card's film, before its first frame shows, as it starts, half way and near its
 // end: the question comes over the picture as it comes over the menu (the film gone, none of it
-// left under the question) and its "No" goes on to the menu.
+// left under the question; half way, its dimming is over the film's frame two frames after the
+// key) and its "No" goes on to the menu.
 TEST_F(FrontEndTest, EscapeDuringTheCardsFilmAsksOverItAndNoGoesOnToTheMenu)
 {
     const Picture asked = ReadPicture(mRepository / "tests/e2e/golden/front_question.png");
@@ -119,13 +120,42 @@ TEST_F(FrontEndTest, EscapeDuringTheCardsFilmAsksOverItAndNoGoesOnToTheMenu)
     for (const int waits : {0, 2, 40, 85})
     {
         const std::string moment = "after " + std::to_string(waits) + " frames";
+        // Half way, the film's frame is shot as Escape comes, and again two frames later.
+        const bool early = waits == 40;
         EXPECT_EQ(RunClean(mRepository,
                            "focus gained\nwait " + std::to_string(waits) +
-                               "\nkey 27\nwait 40\nshot question\nclick 400 362\nawait menu 800\n"
-                               "close\n",
+                               (early ? "\nshot film\nkey 27\nwait 2\nshot early\nwait 38"
+                                      : "\nkey 27\nwait 40") +
+                               "\nshot question\nclick 400 362\nawait menu 800\nclose\n",
                            ""),
                   (Traces{"start", "quitverify", "menu"}))
             << moment;
+        if (early)
+        {
+            // Two frames on, the film's frame no longer stands as it was: the question's dimming
+            // comes over it (a film left playing over the question keeps its frame as bright).
+            const Picture film = Shot("film");
+            const Picture then = Shot("early");
+            ASSERT_EQ(film.mWidth, 800u);
+            ASSERT_EQ(then.mWidth, 800u);
+            size_t bright = 0;
+            size_t dimmed = 0;
+            for (size_t i = 0; i + 3 < film.mPixels.size(); i += 4)
+            {
+                const int was =
+                    std::max({film.mPixels[i], film.mPixels[i + 1], film.mPixels[i + 2]});
+                const int is =
+                    std::max({then.mPixels[i], then.mPixels[i + 1], then.mPixels[i + 2]});
+                if (was <= 100)
+                    continue;
+                ++bright;
+                dimmed += is < was - 3;
+            }
+            EXPECT_GT(bright, 5000u) << "the film's frame is not shown half way";
+            EXPECT_GE(dimmed * 10, bright * 9) << "the question is not drawn over the film two "
+                                                  "frames after Escape";
+            RemoveShots({"film", "early"});
+        }
         const Picture question = Shot("question");
         ASSERT_EQ(question.mWidth, 800u) << moment;
         EXPECT_GE(Alike(face(question), face(asked)), 90.0) << moment << ": no question";

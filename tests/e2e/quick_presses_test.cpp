@@ -1,7 +1,8 @@
 // End-to-end runs of presses a quick hand makes, which reach the game together, in one frame (an
 // input script's "clicks" line, as the X server hands over a flush): each location played with
 // answers of its puzzles pressed two or three to a frame, and objects taken from the strip and used
-// in the same frame or the next, is completed, each press counted as its own.
+// in the same frame or the next, is completed, each press counted as its own; each of its puzzles
+// says in the log that it was solved, so that a failure names the puzzle whose presses were not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ struct QuickLocation
 {
     size_t mLocation;
     std::vector<Together> mTogether;
+    // The location's puzzles (their scenes) whose answers are pressed together, in the order
+    // they are solved.
+    std::vector<const char*> mPuzzles;
 };
 
 const QuickLocation kQuick[] = {
@@ -38,20 +42,23 @@ const QuickLocation kQuick[] = {
      {{1, "click 320 200", "click 480 200", "clicks 320 200 480 200"},
       {1, "click 320 360", "click 480 360", "clicks 320 360 480 360"},
       {3, "click 376 550", "click 330 330", "clicks 376 550 330 330"},
-      {1, "click 446 550", "click 330 282", "clicks 446 550\nclicks 330 282"}}},
+      {1, "click 446 550", "click 330 282", "clicks 446 550\nclicks 330 282"}},
+     {"lockpanel"}},
     // The scroll's signs and the sky's constellations two to a frame, each pressed as the lens
     // arrives.
     {1,
      {{1, "move 200 200", "click 560 360", "clicks 200 200 560 360"},
       {1, "move 320 300", "click 600 190", "clicks 320 300 600 190"},
       {1, "move 560 320", "click 400 230", "clicks 560 320 400 230"},
-      {1, "move 250 110", "click 520 100", "clicks 250 110 520 100"}}},
+      {1, "move 250 110", "click 520 100", "clicks 250 110 520 100"}},
+     {"scrolldesk", "telescope"}},
     // A ritual's pattern begun two to a frame; the locks' first sequence two to a frame and the
     // last three, each pressed while the lock before it still turns.
     {2,
      {{5, "click 160 265", "click 280 265", "clicks 160 265 280 265"},
       {1, "click 250 170", "click 400 170", "clicks 250 170 400 170"},
-      {2, "click 550 170", "click 400 170", "clicks 550 170 250 170 400 170"}}},
+      {2, "click 550 170", "click 400 170", "clicks 550 170 250 170 400 170"}},
+     {"altar", "vault"}},
 };
 
 // `lines` with each of `together`'s spans played as its lines instead; an empty result when a span
@@ -107,8 +114,22 @@ TEST_P(QuickPressesTest, PressesThatReachOneFrameEachCountAndTheLocationIsComple
     const Traces traces = RunOk(
         game, PlayToLocation(play.mNumber) + Joined(lines, 0, lines.size()) + "wait 30\nclose\n",
         "start=scripts/mainmenu.lua");
-    EXPECT_NE(std::find(traces.begin(), traces.end(), "complete " + std::to_string(play.mNumber)),
-              traces.end())
+    // Each puzzle says when it is solved: the first one, in the order of play, that was not is the
+    // one whose answers pressed together were not each counted (those after it may only follow).
+    const std::string log = ReadFile(LogFile());
+    std::string unsolved;
+    for (const char* puzzle : quick.mPuzzles)
+        if (unsolved.empty() && log.find("Scene '" + std::string(puzzle) +
+                                         "': the puzzle is solved") == std::string::npos)
+            unsolved = puzzle;
+    EXPECT_EQ(unsolved, "") << "the puzzle of scene \"" << unsolved
+                            << "\" was not solved: its answers pressed together were not each "
+                               "counted";
+    const bool complete = std::find(traces.begin(), traces.end(),
+                                    "complete " + std::to_string(play.mNumber)) != traces.end();
+    EXPECT_TRUE(complete || !unsolved.empty())
+        << "the location was not completed with its puzzles solved: an object taken from the "
+           "strip and used in the same frame or the next stayed in the hand? "
         << testing::PrintToString(traces);
 }
 

@@ -324,7 +324,11 @@ protected:
     // The pending click, to be judged where it was pressed (`point`, the window's own); one that
     // comes while a click is pending waits for the frame after that click's.
     void TakeClick(TPoint point);
-    // The frame has judged its click: the next press that waits becomes the pending click.
+    // A press (`point`, the window's own) that came while a click is pending: it waits behind it,
+    // whatever would take it, so that presses are taken in the order they came.
+    void KeepForLater(TPoint point);
+    // The frame has judged its click: the presses that wait are taken in turn, as if they came
+    // now, up to the next one left for the road, which becomes the pending click.
     void NextClick();
     // Neither the pending click nor those that wait are judged.
     void DropClicks();
@@ -480,10 +484,17 @@ protected:
     uint8_t mClickPending = 0;
     // Where the pending click was pressed, on the screen.
     TPoint mClickPoint;
-    // Presses that came while a click was pending (several reach one frame when a quick hand's
-    // come together), in order: each is judged at its own point, as the click of a frame of its
-    // own, whatever the frame rate.
-    std::deque<TPoint> mLaterClicks;
+    // A press that came while a click was pending (several reach one frame when a quick hand's
+    // come together), at the window's own point, and whether it was let go of since: each is
+    // judged at its own point, in order, as a press of a frame of its own, whatever the frame rate.
+    struct LaterClick
+    {
+        TPoint point;
+        bool released = false;
+    };
+    std::deque<LaterClick> mLaterClicks;
+    // Presses beyond what may wait were dropped, and said so (once a location).
+    bool mLaterClicksDropSaid = false;
     uint8_t mHintRequested = 0;
     uint8_t mHintRequestMode = 0;
     uint8_t mHudBusy = 0;

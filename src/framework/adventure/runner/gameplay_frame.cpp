@@ -91,6 +91,13 @@ bool Gameplay::OnMouseDown(TPoint point)
         return false;
     if (mInputLocked != 0)
         return true;
+    // One pressed before it waits to be judged: this one waits behind it, even where the scene
+    // would take it at once, so that each is taken in the order it came.
+    if (mClickPending != 0)
+    {
+        KeepForLater(point);
+        return true;
+    }
     switch (mGameplayState)
     {
     case kConversation:
@@ -117,26 +124,48 @@ bool Gameplay::OnMouseDown(TPoint point)
 
 void Gameplay::TakeClick(TPoint point)
 {
-    ClientToScreen(point);
     if (mClickPending != 0)
     {
-        // More than a hand makes in a frame is a flood: it waits no longer than a few frames.
-        if (mLaterClicks.size() < kMostLaterClicks)
-            mLaterClicks.push_back(point);
+        KeepForLater(point);
         return;
     }
+    ClientToScreen(point);
     mClickPending = 1;
     mClickPoint = point;
+}
+
+void Gameplay::KeepForLater(TPoint point)
+{
+    if (mLaterClicks.size() < kMostLaterClicks)
+    {
+        mLaterClicks.push_back({point, false});
+        return;
+    }
+    // More than a hand makes in a frame is a flood: it waits no longer than a few frames.
+    if (mLaterClicksDropSaid)
+        return;
+    mLaterClicksDropSaid = true;
+    Log("The location dropped a press: more than %zu came before it could judge the one before "
+        "them (said once)",
+        kMostLaterClicks);
 }
 
 void Gameplay::NextClick()
 {
     mClickPending = 0;
-    if (mLaterClicks.empty())
-        return;
-    mClickPending = 1;
-    mClickPoint = mLaterClicks.front();
-    mLaterClicks.pop_front();
+    // Each press that waited is taken as if it came now, by what takes presses now: one the
+    // scene takes lets the next be taken too; one left for the road is the next frame's click.
+    while (mClickPending == 0 && !mLaterClicks.empty())
+    {
+        const LaterClick next = mLaterClicks.front();
+        mLaterClicks.pop_front();
+        OnMouseDown(next.point);
+        // Its release, which came after it, goes where a release goes now: not behind the
+        // presses that still wait.
+        if (next.released && GetState() == kIdle && mGameplayState == kPlay &&
+            mActiveScene != nullptr)
+            mActiveScene->OnMouseUp(next.point);
+    }
 }
 
 void Gameplay::DropClicks()
@@ -157,6 +186,12 @@ bool Gameplay::OnMouseUp(TPoint point)
 {
     if (GetState() != kIdle)
         return false;
+    // The release of a press that waits comes after that press, when it is taken.
+    if (!mLaterClicks.empty())
+    {
+        mLaterClicks.back().released = true;
+        return true;
+    }
     if (mGameplayState == kPlay && mActiveScene != nullptr)
         return mActiveScene->OnMouseUp(point);
     return true;

@@ -31,7 +31,13 @@ void PuzzleScene::AskForCompletion(const TString& eventName)
     if (mCompletionAsked)
         return;
     mCompletionAsked = true;
+    SaySolved();
     RunGameplayActivateEvent(eventName);
+}
+
+void PuzzleScene::SaySolved() const
+{
+    Log("Scene '%s': the puzzle is solved", mName.c_str());
 }
 
 void PuzzleScene::SaveState(std::vector<uint8_t>& out)

@@ -50,6 +50,9 @@ protected:
     // Whether the puzzle ends by AskForCompletion, whose flag its record then keeps; a puzzle
     // that runs its event itself as it is solved uses its own bytes whole.
     virtual bool AsksForCompletion() const { return true; }
+    // Logs that the player solved the puzzle: a milestone of the play, which tells a player's
+    // report (and a test's run) how far the play got.
+    void SaySolved() const;
 
 private:
     // Set in the last of the puzzle's own bytes, whose top bit no puzzle uses: its completion was

@@ -64,17 +64,31 @@ struct CountingScene : GameplayScene
     int mRestores = 0;
 };
 
-// A minigame scene of the tests' own: it takes every press and names its cursor.
+// A minigame scene of the tests' own: it takes every press but one at `mLeaves`, notes each press
+// and release it is offered, in order, and names its cursor.
 struct StandInScene : CountingScene
 {
     using CountingScene::CountingScene;
-    bool OnMouseDown(TPoint) override
+    bool OnMouseDown(TPoint point) override
     {
+        mSeen.push_back("down");
+        if (mOnPress)
+            mOnPress();
+        if (point.x == mLeaves.x && point.y == mLeaves.y)
+            return false;
         ++mPresses;
         return true;
     }
+    bool OnMouseUp(TPoint) override
+    {
+        mSeen.push_back("up");
+        return false;
+    }
     TString GetCursorName() const override { return "puzzle"; }
     int mPresses = 0;
+    std::vector<std::string> mSeen;
+    std::function<void()> mOnPress;
+    TPoint mLeaves{-1, -1};
 };
 
 struct PlayGameplay : Gameplay
@@ -332,6 +346,19 @@ protected:
         EXPECT_FALSE(play.IsBlockingAnimation());
         Press(play, 650, 200);
         EXPECT_EQ(play.GetNextEvent(), play.FindEvent("go_b"));
+    }
+    // The gem made whole in the strip (ToTheGem): the point where a press takes it.
+    TPoint WholeGemOnTheStrip(PlayGameplay& play)
+    {
+        ToTheGem(play);
+        GameplayInventory* gem = play.FindInventory("gem");
+        gem->AddFlags(GameplayInventory::kComplete);
+        for (int y = 0; y < 600; y += 5)
+            for (int x = 0; x < 800; x += 5)
+                if (play.GetHud()->FindInventoryAt(TPoint(x, y)) == gem)
+                    return TPoint(x, y);
+        ADD_FAILURE() << "not on the strip";
+        return TPoint(0, 0);
     }
     // Lua run on the location's table (as `g`) before it opens: the shapes of one test.
     std::string mAmend;
@@ -1730,6 +1757,76 @@ TEST_F(PlayTest, AHeldObjectOnADoorWithoutItsEventGoesBackUnused)
 // The object in the hand is used where it was pressed, whatever the last frame drew: pressed on
 // the door as the pointer arrives there, and pressed there as the pointer moves on before the
 // next frame.
+// Presses are taken in the order they came, however many reach one frame: one the puzzle would
+// take at once waits behind a press on the strip made before it, so that the object taken is in
+// the hand when the puzzle has its press, and its release comes after it.
+TEST_F(PlayTest, APressThePuzzleTakesWaitsBehindOneOnTheStripMadeBeforeIt)
+{
+    PlayGameplay* play = Playing();
+    const TPoint strip = WholeGemOnTheStrip(*play);
+    play->SwitchScene("puzzle");
+    Until(*play, Gameplay::kPlay);
+    auto* puzzle = static_cast<StandInScene*>(play->GetActiveScene());
+    GameplayInventory* gem = play->FindInventory("gem");
+    puzzle->mLeaves = strip;
+    std::vector<GameplayInventory*> held;
+    puzzle->mOnPress = [&] { held.push_back(play->GetHeldInventory()); };
+    Click(*play, strip.x, strip.y);
+    play->OnMouseUp(strip);
+    Click(*play, 300, 200);
+    play->OnMouseUp(TPoint(300, 200));
+    EXPECT_EQ(puzzle->mPresses, 0) << "taken before the press on the strip was judged";
+    Frame(16);
+    EXPECT_EQ(play->GetHeldInventory(), gem);
+    EXPECT_EQ(puzzle->mPresses, 1);
+    // The strip's press, offered to the puzzle as it came (the puzzle left it to the road), and
+    // the puzzle's, with the gem in the hand.
+    EXPECT_EQ(held, (std::vector<GameplayInventory*>{nullptr, gem}));
+    ASSERT_FALSE(puzzle->mSeen.empty());
+    EXPECT_EQ(puzzle->mSeen.back(), "up") << "the release came before its press";
+}
+
+class StepTest : public PlayTest, public ::testing::WithParamInterface<uint32_t>
+{
+};
+
+// An object taken from the strip and used on an area that takes it by the next press, both before
+// one frame, is used whatever the frames' step: a press that waits, waits for a frame, not for a
+// time.
+TEST_P(StepTest, AnObjectTakenFromTheStripAndUsedBeforeOneFrameIsUsed)
+{
+    const uint32_t step = GetParam();
+    PlayGameplay* play = Playing();
+    const TPoint strip = WholeGemOnTheStrip(*play);
+    GameplayArea* holder = play->FindArea("g1");
+    holder->Activate(true, nullptr);
+    RunFrames(8, step);
+    GameplayInventory* gem = play->FindInventory("gem");
+    Click(*play, strip.x, strip.y);
+    Click(*play, 340, 190);
+    Frame(step);
+    EXPECT_EQ(play->GetHeldInventory(), gem);
+    Frame(step);
+    EXPECT_EQ(holder->GetHeldInventory(), gem);
+    EXPECT_EQ(play->GetHeldInventory(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StepTest, ::testing::Values(1u, 16u, 100u));
+
+// More presses than a hand makes before a frame are a flood: those past the ones that may wait
+// behind the pending click are dropped, and that is said once.
+TEST_F(PlayTest, PressesPastThoseThatMayWaitAreDroppedAndSaidOnce)
+{
+    PlayGameplay* play = Playing();
+    const char said[] = "The location dropped a press";
+    for (int i = 0; i < 9; ++i)
+        Click(*play, 100, 100);
+    EXPECT_EQ(CountInLog(said), 0);
+    for (int i = 0; i < 3; ++i)
+        Click(*play, 100, 100);
+    EXPECT_EQ(CountInLog(said), 1);
+}
+
 TEST_F(PlayTest, AHeldObjectIsUsedWhereItWasPressed)
 {
     PlayGameplay* play = Playing();

@@ -262,6 +262,7 @@ void ThreeLocksMinigame::OnLockTurned()
     if (mCurrentSequence >= mSequences.size())
     {
         mState = kSolved;
+        SaySolved();
         RunGameplayActivateEvent(mEventOnComplete);
         return;
     }
@@ -312,6 +313,13 @@ bool ThreeLocksMinigame::KeepPressForItsWait(TPoint point)
     // More than a hand makes while a lock turns is a flood.
     if (mPressesWaiting.size() < kMostPressesWaiting)
         mPressesWaiting.push_back(point);
+    else if (!mDropSaid)
+    {
+        mDropSaid = true;
+        Log("ThreeLocksMinigame: a press on a lock dropped: more than %zu came while a lock "
+            "turned (said once)",
+            kMostPressesWaiting);
+    }
     return true;
 }
 

@@ -104,6 +104,8 @@ private:
     bool mTurning = false;
     // The presses on a lock that came while one turned, in order; the eyes' showing drops them.
     std::deque<TPoint> mPressesWaiting;
+    // Presses beyond what may wait were dropped, and said so.
+    bool mDropSaid = false;
     std::vector<GameplayLayer*> mLocks;
     std::vector<GameplayLayer*> mEyes;
     std::vector<std::vector<int32_t>> mSequences;

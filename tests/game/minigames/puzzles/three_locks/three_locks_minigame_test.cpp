@@ -241,6 +241,23 @@ TEST_F(ThreeLocksMinigameTest, PressesWhileALockTurnsAreTakenInOrderAsTheTurnsEn
     EXPECT_EQ(Animations(), 0);
 }
 
+// More presses on the locks than a hand makes while one turns are a flood: those past the ones
+// that may wait are dropped, and that is said once.
+TEST_F(ThreeLocksMinigameTest, PressesPastThoseThatMayWaitForATurnAreDroppedAndSaidOnce)
+{
+    auto locks = Make(Script("{ { 0, 2, 1 } }"));
+    Start(*locks);
+    Settle(*locks);
+    EXPECT_TRUE(locks->OnMouseDown(Lock(0)));
+    const char said[] = "ThreeLocksMinigame: a press on a lock dropped";
+    for (size_t i = 0; i < ThreeLocksMinigame::kMostPressesWaiting; ++i)
+        EXPECT_TRUE(locks->OnMouseDown(Lock(2))) << i;
+    EXPECT_EQ(CountInLog(said), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(locks->OnMouseDown(Lock(2))) << i;
+    EXPECT_EQ(CountInLog(said), 1);
+}
+
 // A turn is quicker than a double click: the second press of one on the lock just turned turns
 // nothing back. Later it is a wrong lock as any other.
 TEST_F(ThreeLocksMinigameTest, ADoubleClickOnTheLockDueTurnsItOnce)
