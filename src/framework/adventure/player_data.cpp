@@ -8,6 +8,7 @@
 #include "platform/config/prefs.h"
 #include "script/lua_bind.h"
 #include "script/window_script_seam.h"
+#include "ui/window_manager.h"
 
 #include <cstring>
 
@@ -32,6 +33,13 @@ const char* const kPlayerDataScriptFunctions[] = {"LoadProfile",
 
 // What the settings leave when a script deletes player data: one byte, meaning none.
 constexpr int kDeletedLength = 1;
+
+// The screen on top, as a count of the top's changes (0 without a window manager).
+uint32_t TopScreen()
+{
+    const TWindowManager* manager = GetWindowManager();
+    return manager != nullptr ? manager->GetTopChanges() : 0;
+}
 
 void PutLittle32(uint8_t* out, uint32_t value)
 {
@@ -185,6 +193,23 @@ bool PlayerData::HasUnstoredChanges() const
     return !mKnownValid || ToBytes() != mKnown;
 }
 
+uint8_t PlayerData::GetLocationToPlay() const
+{
+    return mScriptMoved && mScriptMoveScreen == TopScreen() ? mBeforeScriptMove : mSettledLocation;
+}
+
+void PlayerData::SettleLocation()
+{
+    // The first of the screen's moves keeps the byte it moved from.
+    if (mLocation != mSettledLocation && (!mScriptMoved || mScriptMoveScreen != TopScreen()))
+    {
+        mScriptMoved = true;
+        mBeforeScriptMove = mSettledLocation;
+        mScriptMoveScreen = TopScreen();
+    }
+    mSettledLocation = mLocation;
+}
+
 bool PlayerData::StoreRecord(bool always, bool save)
 {
     Settings* settings = RequireSettings("SaveProfile");
@@ -197,11 +222,11 @@ bool PlayerData::StoreRecord(bool always, bool save)
     if (!always && mKnownValid && bytes == mKnown && profile.Length() > 0 &&
         std::strcmp(profile.c_str(), mKnownProfile.c_str()) == 0)
     {
-        mSettledLocation = mLocation;
+        SettleLocation();
         return false;
     }
     settings->SetPlayerData(kRecordKey, bytes.data(), kRecordSize, save);
-    mSettledLocation = mLocation;
+    SettleLocation();
     mKnown = bytes;
     mKnownProfile = profile;
     mKnownValid = true;
@@ -279,7 +304,7 @@ void PlayerData::FromBytes(const Record& bytes)
 {
     mScore = static_cast<int32_t>(GetLittle32(&bytes[0]));
     mTutorialFlags = GetLittle32(&bytes[4]);
-    mLocation = mSettledLocation = bytes[8];
+    SetLocation(bytes[8]);
     mGameState = bytes[9];
     mReserved = {bytes[10], bytes[11]};
 }

@@ -67,11 +67,20 @@ public:
     bool IsTutorialShown(int index) const;
     void SetTutorialShown(int index);
     uint8_t GetLocation() const { return mLocation; }
-    void SetLocation(uint8_t location) { mLocation = mSettledLocation = location; }
-    // The location byte as the game last set it (loaded, a new game, the native SetLocation) or
-    // the record was stored with: a script's SetCurrentLocation moves GetLocation alone until the
-    // record is stored. A location counts from it, whatever its own script set since.
-    uint8_t GetSettledLocation() const { return mSettledLocation; }
+    void SetLocation(uint8_t location)
+    {
+        mLocation = mSettledLocation = location;
+        mScriptMoved = false;
+    }
+    // The location a runner made now plays: the settled byte (as the game last set it: loaded, a
+    // new game, the native SetLocation; or as the record was stored with: a script's
+    // SetCurrentLocation moves GetLocation alone until the record is stored), or the byte that
+    // stood before a store of a script's move made on the screen now on top, none opened or closed
+    // since. A location's script runs on the screen opened for it, and its top's
+    // SetCurrentLocation and SaveProfile are such a move: the location counts from the byte the
+    // game opened it at. A move stored on an earlier screen (a start script's, a menu's) is the
+    // game's own setting.
+    uint8_t GetLocationToPlay() const;
     uint8_t GetGameState() const { return mGameState; }
     void SetGameState(uint8_t state) { mGameState = state; }
 
@@ -89,6 +98,8 @@ private:
     // Stores the record for the current profile (`always`: even when it is as last read), saving
     // the preferences when `save`.
     bool StoreRecord(bool always, bool save = true);
+    // The byte stored is settled; a script's move of it is remembered (GetLocationToPlay).
+    void SettleLocation();
 
     int ScriptGetCurrentLocation(bool raw) const;
     void ScriptSetCurrentLocation(TScriptNumber location);
@@ -98,6 +109,11 @@ private:
     uint32_t mTutorialFlags = 0;
     uint8_t mLocation = 0;
     uint8_t mSettledLocation = 0;
+    // A store settled a byte the script moved: the byte before it, and the screen it was made on
+    // (TWindowManager::GetTopChanges then).
+    bool mScriptMoved = false;
+    uint8_t mBeforeScriptMove = 0;
+    uint32_t mScriptMoveScreen = 0;
     uint8_t mGameState = kNewGame;
     std::array<uint8_t, 2> mReserved{};
     // The record as this copy last read it from, or stored it for, the profile of that name.

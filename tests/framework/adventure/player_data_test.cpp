@@ -7,9 +7,13 @@
 #include "framework/core/settings.h"
 #include "framework/profile_test_support.h"
 #include "platform/config/prefs.h"
+#include "platform/files/file.h"
+#include "platform/files/file_layer.h"
+#include "sys/files/paths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -338,6 +342,45 @@ TEST_F(PlayerDataTest, AScoreIsSubmittedWhenThereIsNoBestOrItIsLower)
     mData->SetScore(1);
     Run("SaveHighScore()");
     EXPECT_TRUE(gStore.mCalls.empty());
+}
+
+// A completion's time made while the player is not yet in the file (another copy holds the lock
+// and makes a player of the same name): the script's SaveHighScore waits for the player's save,
+// which renames it, and the time goes in under the name the player has then, never under the
+// other copy's player.
+TEST_F(PlayerDataTest, ATimeMadeBeforeThePlayersSaveGoesInUnderTheNameItHasThen)
+{
+    Start();
+    TPrefs other(true);
+    other.SetProfileKeys("name", "curuser");
+    const std::string lock =
+        std::string(ResolvePath(mSettings->GetPrefs()->GetFileName(), false).c_str()) + ".lock";
+    SetFileLockWait(50);
+    std::string reason;
+    const int held = sys::LockFile(lock, 0, reason);
+    ASSERT_GE(held, 0) << reason;
+    Run("CreateNewUser('ANN')");
+    mSettings->GetPrefs()->WaitForSaves();
+    ASSERT_TRUE(mSettings->GetPrefs()->WasShutOut());
+    gStore.mCalls.clear();
+    mData->SetScore(151280);
+    Run("SaveHighScore()");
+    mSettings->PollSaves();
+    EXPECT_TRUE(gStore.mCalls.empty()) << "entered before the player's save";
+
+    sys::UnlockFile(held);
+    SetFileLockWait(kFileLockWaitMs);
+    other.SetString("name", "Ann", 0, false);
+    other.SetInt("curuser", 0, -1, true);
+    other.WaitForSaves();
+    mSettings->SavePreferences();
+    mSettings->WaitForSaves();
+    ASSERT_EQ(Str("GetCurrentUserName()"), "ANN 2");
+    const std::vector<std::string> calls = gStore.mCalls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "ReplaceUserScore ANN 2 151280 lower first"),
+              calls.end());
+    for (const std::string& call : calls)
+        EXPECT_EQ(call.find("ANN 151280"), std::string::npos) << call;
 }
 
 TEST_F(PlayerDataTest, BadArgumentsAreLoggedOrHarmlessAndTheGlobalsGoWithTheObject)

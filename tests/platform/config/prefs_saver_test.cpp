@@ -11,6 +11,7 @@
 #include "support/files.h"
 #include "sys/files/paths.h"
 #include "sys/files/save_waits.h"
+#include "sys/process/quit_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -446,6 +447,47 @@ TEST_F(PrefsSaverTest, EveryWaitOfTheCloseEndsByItsDeadline)
         prefs.reset();
         EXPECT_EQ(SoundLevelOnceWritten(100), 100) << "the left saver never wrote";
     }
+}
+
+// The close's deadline counts from its request, however late a save of the close begins: a save
+// on its way, hung in its flush, holds the close's own save back most of the deadline, and that
+// save's open of the lock file then hangs. The hang ends seconds after the deadline and seconds
+// before a deadline counted from that save's start, which would find everything saved: the close
+// ends unsaved at its deadline and says what it lost, and its saver, left to its wait, writes once
+// the open answers.
+TEST_F(PrefsSaverTest, TheCloseDeadlineCountsFromTheRequestHoweverLateItsSaveBegins)
+{
+    using std::chrono::milliseconds;
+    auto prefs = Frame();
+    // Longer than the test: only the close's deadline ends a wait for the lock.
+    SetFileLockWait(600000);
+    sys::SetSlowFlushMs(600000);
+    prefs->SetInt("soundlevel", 100, -1, true);
+    ASSERT_TRUE(sys::WaitForSlowFlush(60000)) << "the saver never flushed";
+    prefs->SetInt("soundlevel", 250, -1, true);
+    sys::SetHungLockOpens("prefs.dat.lock");
+    sys::SetCloseDeadlineMs(6000);
+    sys::BeginClose();
+    const auto request = std::chrono::steady_clock::now();
+    std::thread hold(
+        [request]
+        {
+            // The save of 250 begins 5 s into the close; its lock's open answers 8.5 s in.
+            std::this_thread::sleep_until(request + milliseconds(5000));
+            sys::SetSlowFlushMs(0);
+            std::this_thread::sleep_until(request + milliseconds(8500));
+            sys::SetHungLockOpens("");
+        });
+    testing::internal::CaptureStderr();
+    const bool saved = prefs->SavePending(sys::CloseDeadline());
+    const std::string said = testing::internal::GetCapturedStderr();
+    sys::CloseSavesDone();
+    sys::SetCloseDeadlineMs(sys::kCloseDeadlineMs);
+    hold.join();
+    EXPECT_FALSE(saved) << "the close outwaited its deadline";
+    EXPECT_NE(said.find(LostLine()), std::string::npos) << said;
+    prefs.reset();
+    EXPECT_EQ(SoundLevelOnceWritten(250), 250) << "the left saver never wrote";
 }
 
 // An end forced before the close (the quit watch) says, once, what the saves not yet written lose,

@@ -59,9 +59,9 @@ Gameplay::Gameplay()
       mCallbacks(MakeCallbacks(this, std::make_index_sequence<kCallbackCount>()))
 {
     // Before the location's own record or the first frame: its script's top may already have
-    // moved the byte.
+    // moved the byte, and stored it.
     if (const PlayerData* player = PlayerData::Instance())
-        mLocationByteAtStart = player->GetSettledLocation();
+        mLocationByteAtStart = player->GetLocationToPlay();
     if (Settings* settings = Settings::Instance())
     {
         // Looking a missing name up enters it empty, as the registry always did.

@@ -287,8 +287,8 @@ public:
     void CompleteLocation();
     // The location byte moves only at the completion, by one from the location played: a change
     // the game's script made to it is put back (said once in the log), to the location played
-    // before the completion and to the next one after it.
-    void KeepLocationByte();
+    // before the completion and to the next one after it. True when it was put back.
+    bool KeepLocationByte();
     // The player record saved and, unless the location is complete, the location's record
     // stored as the profile's "gamedata".
     void SaveOnClose();

@@ -207,14 +207,14 @@ void Gameplay::CompleteLocation()
         mPlaylists->FadeOutTrack();
 }
 
-void Gameplay::KeepLocationByte()
+bool Gameplay::KeepLocationByte()
 {
     PlayerData* player = PlayerData::Instance();
     if (player == nullptr)
-        return;
+        return false;
     const uint8_t due = static_cast<uint8_t>(mLocationByteAtStart + (mLocationComplete != 0));
     if (player->GetLocation() == due)
-        return;
+        return false;
     if (!mLocationByteMoveSaid)
         Log("Gameplay: the game's script moved the location byte to %u while location %u ran; "
             "only the location's completion moves it, by one: it stays %u",
@@ -222,6 +222,7 @@ void Gameplay::KeepLocationByte()
             static_cast<unsigned>(mLocationByteAtStart), static_cast<unsigned>(due));
     mLocationByteMoveSaid = true;
     player->SetLocation(due);
+    return true;
 }
 
 void Gameplay::DropInactiveScenes()

@@ -399,8 +399,11 @@ bool Gameplay::LoadLocationState()
     mLocationEntered = true;
     if (PlayerData* player = PlayerData::Instance())
     {
-        mLocationByteAtStart = player->GetSettledLocation();
-        KeepLocationByte();
+        mLocationByteAtStart = player->GetLocationToPlay();
+        // A move the script's top stored is put back in the file at once: a start after a kill
+        // before the first calm point would open the location it moved to.
+        if (KeepLocationByte() && player->HasUnstoredChanges())
+            player->SaveProfile();
         player->HoldScriptSaves(this);
     }
     Settings* settings = Settings::Instance();

@@ -585,7 +585,8 @@ TEST_F(SavedStateTest, ACloseIsOneVersionAlsoAfterTheScriptSavedThePlayer)
 
 // A script that moves the location byte while its location runs (a pause handler's
 // SetCurrentLocation and SaveProfile, on by one or two, or back; or the script's top, before its
-// runner is made) never counts the location: a calm point (what a kill leaves) and a close store
+// runner is made, saved or not) never counts the location: a calm point (what a kill leaves) and a
+// close store
 // the player in the location played, with its record; the completion counts it once, from the
 // location played, and a close after it keeps that count. The move is said once.
 TEST_F(SavedStateTest, AScriptsMoveOfTheLocationByteIsPutBackAndOnlyTheCompletionCounts)
@@ -601,6 +602,7 @@ TEST_F(SavedStateTest, AScriptsMoveOfTheLocationByteIsPutBackAndOnlyTheCompletio
         {"on by two", "SetCurrentLocation(GetCurrentLocation(true) + 2) SaveProfile()", false},
         {"back by one", "SetCurrentLocation(GetCurrentLocation(true) - 1) SaveProfile()", false},
         {"at the script's top", "SetCurrentLocation(2)", true},
+        {"at the script's top, then saved", "SetCurrentLocation(2) SaveProfile()", true},
     };
     enum End
     {
@@ -627,6 +629,7 @@ TEST_F(SavedStateTest, AScriptsMoveOfTheLocationByteIsPutBackAndOnlyTheCompletio
             play->mExtra = {0x70};
             Frame(16);
             EXPECT_EQ(mPlayer->GetLocation(), 1) << "the location played, from its first frame";
+            EXPECT_EQ(OnDisk("playerdata")[8], 1) << "what a kill from the first frame leaves";
             Settle(*play);
             Frame(16);
             if (!row.mAtTop)
@@ -655,6 +658,26 @@ TEST_F(SavedStateTest, AScriptsMoveOfTheLocationByteIsPutBackAndOnlyTheCompletio
                 EXPECT_EQ(OnDisk("gamedata").back(), 0x71) << "the location's record dropped";
             EXPECT_EQ(CountInLog(said) - before, 1) << Log();
         }
+}
+
+// A move stored before the location's screen opened (a start script's, a menu's) is the game's
+// own setting: the location plays at it, unsaid, and its completion counts on from it.
+TEST_F(SavedStateTest, AMoveStoredBeforeTheLocationsScreenOpenedIsTheLocationPlayed)
+{
+    mPlayer->SetLocation(1);
+    mPlayer->SetGameState(PlayerData::kInLocation);
+    mPlayer->SaveProfile();
+    Run("SetCurrentLocation(2) SaveProfile() PushModal('location')");
+    SavedGameplay* play = Open();
+    ASSERT_NE(play, nullptr);
+    Settle(*play);
+    Frame(16);
+    EXPECT_EQ(mPlayer->GetLocation(), 2);
+    play->CompleteLocation();
+    EXPECT_EQ(OnDisk("playerdata")[8], 3);
+    Close(play);
+    mManager->PopModal();
+    EXPECT_EQ(CountInLog("Gameplay: the game's script moved the location byte"), 0) << Log();
 }
 
 // A completion moves the location byte by one, in one version, whatever the game's script counts
