@@ -440,6 +440,17 @@ end
 local references = {}
 -- Lists given as texts, by table and key: they are no lists, so the engine reads nothing of them.
 local givenAsText = {}
+
+-- A table's keys in one order whatever their kinds, so that its faults read alike at every run.
+local function SortedKeys(t)
+    local keys = {}
+    for key in pairs(t) do
+        table.insert(keys, key)
+    end
+    table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+    return keys
+end
+
 local CheckTable
 -- One key's value against its entry; a value of the wrong type is said and taken away, as the
 -- engine takes it (a number that is no number stays, read as 0).
@@ -555,12 +566,7 @@ end
 CheckTable = function(kind, t, who)
     local schema = kTables[kind]
     if schema._values ~= nil then
-        local keys = {}
-        for key in pairs(t) do
-            table.insert(keys, key)
-        end
-        table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
-        for _, key in ipairs(keys) do
+        for _, key in ipairs(SortedKeys(t)) do
             if type(key) ~= "string" then
                 Fault(who .. " has " .. Shown(t[key]) .. " without a name for its key: it is "
                     .. "never read")
@@ -579,12 +585,7 @@ CheckTable = function(kind, t, who)
                 .. " needs")
         end
     end
-    local keys = {}
-    for key in pairs(t) do
-        table.insert(keys, key)
-    end
-    table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
-    for _, key in ipairs(keys) do
+    for _, key in ipairs(SortedKeys(t)) do
         if type(key) ~= "string" then
             Fault(who .. " has " .. Shown(t[key]) .. " without a key: it is never read")
         elseif schema[key] ~= nil then

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "framework/core/hiscore_store.h"
+#include "framework/core/settings.h"
 #include "platform/config/config.h"
+#include "platform/config/prefs.h"
 #include "platform/files/data_folders.h"
+#include "platform/files/file.h"
 #include "platform/files/file_layer.h"
 #include "platform/log.h"
 #include "script/script.h"
@@ -13,6 +16,7 @@
 #include "support/environment.h"
 #include "support/files.h"
 #include "support/shell_fixture.h"
+#include "sys/files/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,35 @@ protected:
     {
         for (const char* name : names)
             Run(std::string("CreateNewUser('") + name + "')");
+    }
+
+    // "ANN" made while another copy holds the lock of prefs.dat, so its save is put off: the
+    // lock's handle, for AnotherCopysAnnTakenIn.
+    int MakeAnnWhileTheLockIsHeld(Settings& settings)
+    {
+        const std::string lock =
+            std::string(ResolvePath(settings.GetPrefs()->GetFileName(), false).c_str()) + ".lock";
+        SetFileLockWait(50);
+        std::string reason;
+        const int held = sys::LockFile(lock, 0, reason);
+        EXPECT_GE(held, 0) << reason;
+        Run("CreateNewUser('ANN')");
+        settings.GetPrefs()->WaitForSaves();
+        EXPECT_TRUE(settings.GetPrefs()->WasShutOut());
+        return held;
+    }
+    // The other copy lets the lock go having made "Ann" of its own; this copy's next save (asked
+    // for here, not waited for) takes it in and renames this copy's player "ANN 2".
+    void AnotherCopysAnnTakenIn(Settings& settings, int held)
+    {
+        TPrefs other(true);
+        other.SetProfileKeys("name", "curuser");
+        sys::UnlockFile(held);
+        SetFileLockWait(kFileLockWaitMs);
+        other.SetString("name", "Ann", 0, false);
+        other.SetInt("curuser", 0, -1, true);
+        other.WaitForSaves();
+        settings.SavePreferences();
     }
 
     testsupport::ScratchFolder mScratch;

@@ -351,29 +351,14 @@ TEST_F(PlayerDataTest, AScoreIsSubmittedWhenThereIsNoBestOrItIsLower)
 TEST_F(PlayerDataTest, ATimeMadeBeforeThePlayersSaveGoesInUnderTheNameItHasThen)
 {
     Start();
-    TPrefs other(true);
-    other.SetProfileKeys("name", "curuser");
-    const std::string lock =
-        std::string(ResolvePath(mSettings->GetPrefs()->GetFileName(), false).c_str()) + ".lock";
-    SetFileLockWait(50);
-    std::string reason;
-    const int held = sys::LockFile(lock, 0, reason);
-    ASSERT_GE(held, 0) << reason;
-    Run("CreateNewUser('ANN')");
-    mSettings->GetPrefs()->WaitForSaves();
-    ASSERT_TRUE(mSettings->GetPrefs()->WasShutOut());
+    const int held = MakeAnnWhileTheLockIsHeld(*mSettings);
     gStore.mCalls.clear();
     mData->SetScore(151280);
     Run("SaveHighScore()");
     mSettings->PollSaves();
     EXPECT_TRUE(gStore.mCalls.empty()) << "entered before the player's save";
 
-    sys::UnlockFile(held);
-    SetFileLockWait(kFileLockWaitMs);
-    other.SetString("name", "Ann", 0, false);
-    other.SetInt("curuser", 0, -1, true);
-    other.WaitForSaves();
-    mSettings->SavePreferences();
+    AnotherCopysAnnTakenIn(*mSettings, held);
     mSettings->WaitForSaves();
     ASSERT_EQ(Str("GetCurrentUserName()"), "ANN 2");
     const std::vector<std::string> calls = gStore.mCalls;

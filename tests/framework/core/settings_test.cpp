@@ -351,29 +351,14 @@ TEST_F(SettingsTest, ScoresAndMedalsComeFromTheStoreAndWithoutOneAreNone)
 TEST_F(SettingsTest, AScoreWaitsForItsPlayersSaveAndFollowsItsRenameAtTheFramesPoll)
 {
     Start();
-    TPrefs other(true);
-    other.SetProfileKeys("name", "curuser");
-    const std::string lock =
-        std::string(ResolvePath(mSettings->GetPrefs()->GetFileName(), false).c_str()) + ".lock";
-    SetFileLockWait(50);
-    std::string reason;
-    const int held = sys::LockFile(lock, 0, reason);
-    ASSERT_GE(held, 0) << reason;
-    Run("CreateNewUser('ANN')");
-    mSettings->GetPrefs()->WaitForSaves();
-    ASSERT_TRUE(mSettings->GetPrefs()->WasShutOut());
+    const int held = MakeAnnWhileTheLockIsHeld(*mSettings);
     profiletest::Store().mCalls.clear();
     mSettings->EnterBestScore(151280);
     mSettings->PollSaves();
     const auto calls = [] { return profiletest::Store().mCalls; };
     EXPECT_TRUE(calls().empty()) << "entered before the player's save";
 
-    sys::UnlockFile(held);
-    SetFileLockWait(kFileLockWaitMs);
-    other.SetString("name", "Ann", 0, false);
-    other.SetInt("curuser", 0, -1, true);
-    other.WaitForSaves();
-    mSettings->SavePreferences();
+    AnotherCopysAnnTakenIn(*mSettings, held);
     mSettings->GetPrefs()->WaitForSaves();
     EXPECT_TRUE(calls().empty()) << "the renames wait for the frame's poll";
     mSettings->PollSaves();
