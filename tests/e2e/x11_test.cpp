@@ -853,18 +853,20 @@ TEST_F(X11Test, TheFirstAltEnterPlacesTheWindowWhereLaterSwitchesDo)
             "wait 60\nkey 13 alt\nwait 60\nshot second\nclose\n",
             (mRoot / "before.png").string(), "second");
         ASSERT_GT(all.size(), 3u) << "the screen was not grabbed, run " << run;
-        // Each stay in a window (grabs between two full screens) by where the window rested
-        // longest; the shapes on the way in and out pass in a grab or two.
+        // Each stay in a window (grabs between two full screens) by where the window rested last,
+        // two grabs running: on a loaded machine the place the game asks for may come several
+        // grabs after the window manager's first one, and a stay ends where it settled. The
+        // shapes on the way out, the whole screen's size, are passed over.
+        const BlockBox screen{0, 0, kGridColumns - 1, kGridRows - 1};
         std::vector<BlockBox> settled;
         std::string seen;
-        size_t longest = 0;
         size_t resting = 0;
         bool inWindow = false;
         for (size_t i = 0; i < all.size(); ++i)
         {
             const BlockBox box = WindowBlocks(all[i]);
-            const bool fullScreen = box == BlockBox{0, 0, kGridColumns - 1, kGridRows - 1} &&
-                                    !IsWhite(all[i], 0, 0) && !IsWhite(all[i], kGridRows - 1, 0);
+            const bool fullScreen =
+                box == screen && !IsWhite(all[i], 0, 0) && !IsWhite(all[i], kGridRows - 1, 0);
             if (fullScreen || box.left > box.right)
             {
                 inWindow = false;
@@ -872,16 +874,10 @@ TEST_F(X11Test, TheFirstAltEnterPlacesTheWindowWhereLaterSwitchesDo)
             }
             seen += " (" + std::to_string(box.left) + ", " + std::to_string(box.top) + ")";
             if (!inWindow)
-            {
                 settled.push_back(box);
-                longest = 0;
-            }
             resting = inWindow && box == WindowBlocks(all[i - 1]) ? resting + 1 : 1;
-            if (resting > longest)
-            {
-                longest = resting;
+            if (resting >= 2 && box != screen)
                 settled.back() = box;
-            }
             inWindow = true;
         }
         ASSERT_GE(settled.size(), 2u) << "two switches to a window were not seen, run " << run;
