@@ -816,6 +816,12 @@ TEST_F(SavesProgramTest, AQuitRequestDuringAWaitForTheLockEndsWithTheClosingSave
                               "wait 60\ndrag 534 201 406 201\nwait 5\nclick 400 462\n";
     const int pid = StartScripted(mRepository, input, {"options=start=scripts/mainmenu.lua"});
     ASSERT_GT(pid, 0);
+    // The start's look at the lock opens it too, before the window is made: the open waited for
+    // is the option's save's, after it (on a loaded machine the look was caught, and the quit
+    // request came before any save).
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadFile(LogFile()).find("Created screen at ") != std::string::npos; }))
+        << ReadFile(LogFile());
     ASSERT_TRUE(WaitFor([&] { return HoldsOpen(pid, lock); })) << ReadFile(LogFile());
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     const std::string putOff = "ERROR: The lock '" + lock.string() +
