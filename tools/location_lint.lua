@@ -1561,6 +1561,17 @@ if initial ~= nil and first ~= nil then
                 table.insert(turns, { state = locked, rearms = d })
             end
         end
+        -- A miss lays an object only the hand holds at its place in its home scene: in a
+        -- puzzle's scene, where nothing placed is taken.
+        for _, o in ipairs(Sorted(s.hand)) do
+            local home = inventory[o] and inventory[o].homescene
+            if IsHandOnly(o) and puzzleOf[home or ""] ~= nil and not rearming["let go " .. o] then
+                rearming["let go " .. o] = true
+                local lost = Snapshot(s)
+                lost.hand[o], lost.placed[o] = nil, true
+                table.insert(turns, { state = lost, letgo = o })
+            end
+        end
         for _, p in ipairs(prompts) do
             local held, shown = false, 0
             for o in pairs(inventory) do
@@ -1792,6 +1803,11 @@ if initial ~= nil and first ~= nil then
                     Fault("once event " .. turn.rearms .. " is armed by eventtoactivateonclick, "
                         .. "the location can never be finished: each click runs it, and it "
                         .. "arms itself again, so no click ever reaches the scene")
+                elseif turn.letgo ~= nil and not after.complete then
+                    Fault("inventory " .. turn.letgo .. " is held only by the hand, and its "
+                        .. "homescene " .. inventory[turn.letgo].homescene .. " is a puzzle "
+                        .. "scene: once a use misses, it lies there, where nothing placed is "
+                        .. "taken, and the location can never be finished")
                 elseif turn.prompt ~= nil and not after.complete then
                     local p = turn.prompt
                     Fault("tutorial prompt " .. p.name .. " waits for a click on the " .. p.kind

@@ -451,6 +451,11 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
          "inventory wick's homescene lockpanel is a puzzle scene, where event "
          "event_electroniclockcomplete's inventorytoaddtoscene places it",
          kStuck, ""},
+        {"g.inventory[1].canbeplacedinhud, g.inventory[1].homescene = false, 'lockpanel' "
+         "g.events[1].inventorytoequip = 'gatekey'",
+         "inventory gatekey is held only by the hand, and its homescene lockpanel is a puzzle "
+         "scene: once a use misses, it lies there",
+         kStuck, ""},
         {"g.minigames.lockpanel = 'heavensscene' g.events[6].name = 'event_heavenscomplete'",
          "puzzle scene lockpanel can never be solved: scripts/minigames/searchingtheheavens.lua's "
          "answer rect03 (375, 505 to 425, 555) lies where the lens never reaches",
