@@ -1320,10 +1320,11 @@ local function Copy(t)
     end
     return c
 end
-local kFacts = { "on", "done", "itemsOn", "found", "strip", "hand", "placed", "scenes", "ran",
-    "armed" }
+local kFacts = { "on", "done", "itemsOn", "found", "strip", "hand", "placed", "whole", "scenes",
+    "ran", "armed" }
 local function Snapshot(s)
-    local c = { complete = s.complete, locked = s.locked, at = s.at, moves = {} }
+    local c = { complete = s.complete, locked = s.locked, at = s.at, moves = {},
+        ordered = s.ordered }
     for _, key in ipairs(kFacts) do
         c[key] = Copy(s[key])
     end
@@ -1349,14 +1350,33 @@ local function RearmsForEver(name)
     end
     return false
 end
+-- An object is whole once every part from 1 to its count is given by an item found (and some
+-- part was), or once it was put in the hand, or handed to the strip from a scene.
 local function Whole(s, o)
-    local list = itemsOf[o] or {}
-    for _, i in ipairs(list) do
-        if not s.found[i.name] then
-            return false
+    if s.whole[o] then
+        return true
+    end
+    local given, any = {}, false
+    for _, i in ipairs(itemsOf[o] or {}) do
+        if s.found[i.name] then
+            for _, written in ipairs(type(i.inventoryparts) == "table" and i.inventoryparts
+                or {}) do
+                local part = AsNumber(written)
+                if part ~= nil and part == part then
+                    given[part] = true
+                    any = true
+                end
+            end
         end
     end
-    return table.getn(list) > 0
+    local count, part = AsNumber(inventory[o].partcount) or 0, 1
+    while part <= count and part <= 255 do
+        if not given[part] then
+            return false
+        end
+        part = part + 1
+    end
+    return any
 end
 local function IsHandOnly(o)
     return inventory[o] ~= nil and inventory[o].canbeplacedinhud == false
@@ -1394,14 +1414,17 @@ Run = function(s, name, chain)
     for _, a in ipairs(List(e, "areastocomplete")) do
         s.done[a] = true
     end
-    for _, a in ipairs(List(e, "areastoincomplete")) do
+    -- What an event takes away counts only in play in order: the player may use it first.
+    for _, a in ipairs(s.ordered and List(e, "areastoincomplete") or {}) do
         s.done[a] = nil
     end
-    for _, a in ipairs(List(e, "areastodeactivate")) do
+    for _, a in ipairs(s.ordered and List(e, "areastodeactivate") or {}) do
         s.on[a] = nil
+        s.tookAway = true
     end
     for _, o in ipairs(List(e, "inventorytoactivate")) do
         s.strip[o] = true
+        s.whole[o] = s.whole[o] or s.placed[o]
         s.placed[o] = nil
         for _, i in ipairs(itemsOf[o] or {}) do
             s.itemsOn[i.name] = true
@@ -1413,13 +1436,15 @@ Run = function(s, name, chain)
             s.hand[o] = nil
         end
     end
-    for _, o in ipairs(List(e, "inventorytomakeinvisible")) do
+    for _, o in ipairs(s.ordered and List(e, "inventorytomakeinvisible") or {}) do
         if inventory[o] ~= nil and scenes[inventory[o].homescene or ""] then
             s.strip[o], s.hand[o], s.placed[o] = nil, nil, nil
+            s.tookAway = true
         end
     end
     if type(e.inventorytoequip) == "string" and inventory[e.inventorytoequip] ~= nil then
         s.hand[e.inventorytoequip] = true
+        s.whole[e.inventorytoequip] = true
     end
     if e.action == "scene_complete" then
         s.complete = true
@@ -1535,16 +1560,20 @@ end
 
 local first = scenes[g.active_scene or ""] and g.active_scene or (g.scenes or {})[1]
 if initial ~= nil and first ~= nil then
-    local start = { complete = false, locked = false, at = first, moves = {} }
-    for _, key in ipairs(kFacts) do
-        start[key] = {}
+    -- The location as it loads: its first scene, and its first event run.
+    local function Start(ordered)
+        local s = { complete = false, locked = false, at = first, moves = {}, ordered = ordered }
+        for _, key in ipairs(kFacts) do
+            s[key] = {}
+        end
+        s.scenes[first] = true
+        Run(s, g.initial_event, {})
+        return s
     end
-    start.scenes[first] = true
-    Run(start, g.initial_event, {})
     -- Where play may take a turn it never comes back from: each scene as it is first entered,
     -- each event that holds every click from then on, each prompt that takes no click.
     local turns = {}
-    local entered, rearming, holding = { [start.at] = true }, {}, false
+    local entered, rearming = { [first] = true }, {}
     local function Watch(s, round)
         for _, scene in ipairs(s.moves) do
             if not entered[scene] then
@@ -1588,9 +1617,15 @@ if initial ~= nil and first ~= nil then
             end
         end
     end
-    Watch(start, 0)
-    local played = Play(Snapshot(start), Watch)
-    if not played.complete then
+    -- Whether the end can be reached at all, whatever the player does first; then play in the
+    -- order things come within reach, with what events take away, for the turns.
+    local played = Play(Start(false))
+    local inOrder = Start(true)
+    Watch(inOrder, 0)
+    inOrder = Play(inOrder, Watch)
+    local stuck = not played.complete and played or not inOrder.complete and inOrder or nil
+    if stuck ~= nil then
+        local played = stuck
         -- What is missing on the way to the end: each step that never comes, followed back to
         -- what holds it up.
         local said, roots = {}, {}
@@ -1680,6 +1715,19 @@ if initial ~= nil and first ~= nil then
             end
             if not played.on[name] and not seen["area " .. name] then
                 seen["area " .. name] = true
+                local off = {}
+                for _, e in ipairs(Sorted(played.ran)) do
+                    for _, v in ipairs(List(events[e], "areastodeactivate")) do
+                        if v == name then
+                            table.insert(off, e)
+                        end
+                    end
+                end
+                if table.getn(off) > 0 then
+                    Root("area " .. name .. " is switched off by " .. table.concat(off, " and ")
+                        .. " (areastodeactivate), and no event that runs then switches it on "
+                        .. "again")
+                end
                 local any = false
                 for _, e in ipairs(Sorted(events)) do
                     for _, v in ipairs(List(events[e], "areastoactivate")) do
@@ -1763,11 +1811,14 @@ if initial ~= nil and first ~= nil then
                 table.insert(ends, name)
             end
         end
+        local order = played.ordered and ", played as things come within reach (what events "
+            .. "switch off or take away counts)" or ""
         if table.getn(ends) == 0 then
             Fault("the location can never be finished: no event has the action "
                 .. "\"scene_complete\", which ends it")
         else
-            Fault("the location can never be finished: play from " .. tostring(g.initial_event)
+            Fault("the location can never be finished" .. order .. ": play from "
+                .. tostring(g.initial_event)
                 .. " never runs " .. table.concat(ends, " nor ") .. ", whose action "
                 .. "\"scene_complete\" ends it")
             local seen = {}
