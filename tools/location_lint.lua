@@ -124,6 +124,8 @@ end
 local function Shown(value)
     if type(value) == "string" then
         return string.format("%q", value)
+    elseif value ~= value then
+        return "0/0"
     elseif type(value) ~= "table" then
         return tostring(value)
     end
@@ -727,7 +729,7 @@ for _, name in ipairs(g.scenes or {}) do
         items[i.name] = items[i.name] or name
         -- Found by a click on the scene's picture above the HUD's bar.
         local x, y = AsNumber(i.x or 0), AsNumber(i.y or 0)
-        if x == nil or y == nil or x < 0 or x >= kScreenWidth or y < 0 then
+        if x == nil or y == nil or x ~= x or y ~= y or x < 0 or x >= kScreenWidth or y < 0 then
             Fault("item " .. Named(i.name) .. " lies at x " .. Shown(i.x) .. ", y "
                 .. Shown(i.y) .. ", off the picture (0 to " .. kScreenWidth .. ", 0 to "
                 .. kHudTop .. ")")
@@ -991,7 +993,8 @@ end
 local givers = {}
 -- Part counts and parts are read as the engine reads numbers: a text that reads as one counts.
 local function PartCount(o)
-    return AsNumber(o.partcount) or 0
+    local count = AsNumber(o.partcount) or 0
+    return count == count and count or 0
 end
 for _, o in ipairs(g.inventory or {}) do
     local parts = PartCount(o)
