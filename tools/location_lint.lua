@@ -343,8 +343,8 @@ local kMoving = { move = "table move", rotate = "table rotate", alpha = "table a
 local kBitmap = Keys(kEntity, kMoving, { image = "text picture", x = "number", y = "number",
     flags = "number", xcenter = "number", ycenter = "number", framespeed = "number",
     framespeeddelay = "number", animation = "text frames", initialframe = "number",
-    crossfade = "flag", initialalpha = "number", initialscale = "number", rotation = "number", tint = "table colour",
-    fittopixel = "flag", initialload = "flag", children = "table children" })
+    crossfade = "flag", initialalpha = "number", initialscale = "number", rotation = "number",
+    tint = "table colour", fittopixel = "flag", initialload = "flag", children = "table children" })
 local kLayer = Keys(kBitmap, { parentlayer = "text layer", parentposition = "flag",
     parentrotationscale = "flag", parentalpha = "flag" })
 local kTables = {
@@ -388,6 +388,8 @@ local kTables = {
         maxdelay = "number" },
     bitmap = kBitmap,
     -- Tables keyed by a name: `_keys` says what each key names, `_values` each value's entry.
+    -- Tables read by place: `_list` gives each place's entry; with `_least`, a count outside
+    -- `_least` to the places given is read as nothing.
     minigames = { _values = "text" },
     playlist = { _keys = "scene", _values = "list audio" },
     -- The options a location gives the shared window's builder (scripts/locations/common.lua).
@@ -489,7 +491,7 @@ local function CheckValue(kind, t, who, key, spec)
         end
         return
     elseif form == "text" then
-        if type(value) ~= "string" and type(value) ~= "number" then
+        if (type(value) ~= "string" and type(value) ~= "number") or value ~= value then
             Fault(shown .. ", no text: it is never read")
             t[key] = nil
         elseif what ~= nil then
@@ -501,8 +503,10 @@ local function CheckValue(kind, t, who, key, spec)
         if form == "list" or form == "tables" then
             Fault(shown .. ", no list: it is never read" .. (type(value) == "string"
                 and " (a list of one is { " .. Shown(value) .. " })" or ""))
-            givenAsText[t] = givenAsText[t] or {}
-            givenAsText[t][key] = value
+            if value == value then
+                givenAsText[t] = givenAsText[t] or {}
+                givenAsText[t][key] = value
+            end
         else
             Fault(shown .. ", no table: it is never read")
         end
