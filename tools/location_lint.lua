@@ -1838,6 +1838,7 @@ if initial ~= nil and first ~= nil then
         end
     else
         -- From each turn, play goes on as far as it can: it must still reach the end.
+        local saidLoss = {}
         for _, turn in ipairs(turns) do
             if not turn.state.complete then
                 local from = turn.state
@@ -1845,13 +1846,16 @@ if initial ~= nil and first ~= nil then
                     from.scenes = { [turn.scene] = true }
                 end
                 local after = Play(from)
-                if turn.scene ~= nil and not after.complete then
-                    local lost = {}
-                    for _, scene in ipairs(Sorted(played.scenes)) do
-                        if not after.scenes[scene] then
-                            table.insert(lost, scene)
-                        end
+                local lost = {}
+                for _, scene in ipairs(Sorted(played.scenes)) do
+                    if not after.scenes[scene] then
+                        table.insert(lost, scene)
                     end
+                end
+                -- A scene reached only through one said already loses what that one lost.
+                local loss = table.concat(lost, " ")
+                if turn.scene ~= nil and not after.complete and not saidLoss[loss] then
+                    saidLoss[loss] = true
                     Fault("once the player is in scene " .. turn.scene .. ", the location can "
                         .. "never be finished: no way from there leads "
                         .. (table.getn(lost) > 0 and "back to " .. table.concat(lost, " nor ")
