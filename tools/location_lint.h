@@ -175,6 +175,51 @@ inline std::string SheetOf(const std::string& assets, const std::string& picture
     return std::string();
 }
 
+// The frames of a picture's description that reach past its sheet, each said as "frame <n> at
+// (x, y), w x h, past its sheet <file> of W x H"; none when the sheet is no PNG that can be read.
+inline std::vector<std::string>
+FramesPastTheSheet(const std::string& assets, const std::string& picture, const std::string& sheet)
+{
+    std::vector<std::string> past;
+    const std::string png = ReadBytes(sheet);
+    if (png.size() < 24 || png.compare(1, 3, "PNG") != 0)
+        return past;
+    const auto word = [&](size_t at)
+    {
+        long value = 0;
+        for (size_t i = at; i < at + 4; ++i)
+            value = value * 256 + static_cast<unsigned char>(png[i]);
+        return value;
+    };
+    const long width = word(16);
+    const long height = word(20);
+    const std::string description = ReadBytes(assets + "/" + picture + ".xml");
+    static const std::regex kFrame("<frame [^>]*>");
+    static const std::regex kAttribute("\\s(\\w+)=\"([^\"]*)\"");
+    int n = 0;
+    for (std::sregex_iterator tag(description.begin(), description.end(), kFrame), end; tag != end;
+         ++tag, ++n)
+    {
+        const std::string text = (*tag)[0];
+        std::map<std::string, std::string> attributes;
+        for (std::sregex_iterator it(text.begin(), text.end(), kAttribute); it != end; ++it)
+            attributes.emplace((*it)[1].str(), (*it)[2].str());
+        std::vector<int> box;
+        if (!FrameNumbers(attributes, {"x", "y", "w", "h"}, box))
+            continue;
+        if (static_cast<long>(box[0]) + box[2] > width ||
+            static_cast<long>(box[1]) + box[3] > height)
+            past.push_back(
+                "frame " + std::to_string(n) + " at (" + std::to_string(box[0]) + ", " +
+                std::to_string(box[1]) + "), " + std::to_string(box[2]) + " x " +
+                std::to_string(box[3]) + ", past its sheet " +
+                std::filesystem::path(sheet).lexically_relative(assets).generic_string() + " of " +
+                std::to_string(width) + " x " + std::to_string(height) +
+                ": the frame is drawn cut or empty");
+    }
+    return past;
+}
+
 // Whether a picture shows anything: its first frame's part of its sheet (or the whole picture
 // without a description) has a pixel that is not wholly transparent. True when the picture is no
 // PNG that can be read (a missing file is said apart; a JPEG has no transparency).
@@ -246,7 +291,8 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
           std::string("scripts/hintboard.lua"), std::string("scripts/hintlirae.lua"),
           std::string("scripts/hintthessalor.lua"), std::string("scripts/locations/common.lua"),
           std::string("scripts/game.lua"), std::string("scripts/map.lua"),
-          std::string("scripts/minigames/ritualpuzzle.lua"), location})
+          std::string("scripts/minigames/ritualpuzzle.lua"),
+          std::string("scripts/minigames/searchingtheheavens.lua"), location})
     {
         std::string text = ReadBytes(assets + "/" + path);
         if (edit)
@@ -399,7 +445,12 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
                                         "\" in its first frame, no whole number a picture's "
                                         "frame can have");
         }
-        if (SheetOf(assets, picture, described, named).empty() && described && !named.empty())
+        const std::string sheet = SheetOf(assets, picture, described, named);
+        if (!sheet.empty())
+            for (const std::string& short_of : FramesPastTheSheet(assets, picture, sheet))
+                result.faults.push_back("image " + picture + ": its description " + picture +
+                                        ".xml has " + short_of);
+        if (sheet.empty() && described && !named.empty())
             result.faults.push_back("image " + picture + ": its description " + picture +
                                     ".xml names the sheet " + named + ", which is in neither " +
                                     std::filesystem::path(assets + "/" + picture)

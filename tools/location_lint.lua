@@ -124,6 +124,8 @@ end
 local function Shown(value)
     if type(value) == "string" then
         return string.format("%q", value)
+    elseif value ~= value then
+        return "0/0"
     elseif type(value) ~= "table" then
         return tostring(value)
     end
@@ -341,8 +343,8 @@ local kMoving = { move = "table move", rotate = "table rotate", alpha = "table a
 local kBitmap = Keys(kEntity, kMoving, { image = "text picture", x = "number", y = "number",
     flags = "number", xcenter = "number", ycenter = "number", framespeed = "number",
     framespeeddelay = "number", animation = "text frames", initialframe = "number",
-    crossfade = "flag", initialalpha = "number", initialscale = "number", rotation = "number", tint = "table",
-    fittopixel = "flag", initialload = "flag", children = "table children" })
+    crossfade = "flag", initialalpha = "number", initialscale = "number", rotation = "number",
+    tint = "table colour", fittopixel = "flag", initialload = "flag", children = "table children" })
 local kLayer = Keys(kBitmap, { parentlayer = "text layer", parentposition = "flag",
     parentrotationscale = "flag", parentalpha = "flag" })
 local kTables = {
@@ -386,14 +388,29 @@ local kTables = {
         maxdelay = "number" },
     bitmap = kBitmap,
     -- Tables keyed by a name: `_keys` says what each key names, `_values` each value's entry.
+    -- Tables read by place: `_list` gives each place's entry; with `_least`, a count outside
+    -- `_least` to the places given is read as nothing.
     minigames = { _values = "text" },
     playlist = { _keys = "scene", _values = "list audio" },
     -- The options a location gives the shared window's builder (scripts/locations/common.lua).
     ["Location { }"] = { number = "!number", journal = "text picture", playlist = "!table",
         tutorials = "table" },
-    text = Keys(kLayer, { text = "!table" }),
-    particle = Keys(kEntity, { script = "text file", functions = "list", data = "table",
-        endwithnoparticles = "flag" }),
+    -- A text entity's own text object (src/framework/widgets/text_object.cpp): its box, its font
+    -- and the text it shows.
+    text = Keys(kLayer, { text = "!table textobject" }),
+    textobject = { string = "text", text = "text", font = "!table font", x = "number",
+        y = "number", w = "number", h = "number", flags = "number", alpha = "number",
+        dropshadowcolor = "table colour", dropshadowoffset = "number", allowlinebreaks = "flag",
+        drawtotexture = "flag", maxtexturescale = "number" },
+    -- A font: its file, its size and its colour, in that order.
+    font = { _list = { "text file", "number", "table colour" } },
+    colour = { _list = { "number", "number", "number", "number" } },
+    -- The engine's own functions a particle script may use, and the values it reads by name: each
+    -- a list of 1 to 4 numbers.
+    particle = Keys(kEntity, { script = "text file", functions = "list particlefunction",
+        data = "table particledata", endwithnoparticles = "flag" }),
+    particledata = { _values = "table vector" },
+    vector = { _list = { "number", "number", "number", "number" }, _least = 1 },
     sound = Keys(kEntity, { sounds = "!list audio", loop = "flag", initialdelay = "number",
         delay = "number", groupid = "number" }),
     conversation = { name = "text", charactertospeak = "text character", text = "text label",
@@ -409,7 +426,8 @@ for motion, own in pairs(kMotions) do
 end
 -- A kind as a line says it, where its key does not.
 local kKindNames = { children = "children table", bitmap = "child picture",
-    areaevent = "area's events entry" }
+    areaevent = "area's events entry", textobject = "text object",
+    particledata = "particle's data", vector = "data value" }
 -- Where a missing name is looked for, as the fault says it.
 local kNameHomes = {
     event = "event of the location's events", scene = "scene of the location's scenes",
@@ -426,6 +444,8 @@ local kNameHomes = {
     frames = "way of running frames: \"once\", \"wrap\", \"nowrap\" or \"random\" (any other runs "
         .. "once)",
     cursor = "cursor of the gameplay window's cursors (scripts/locations/common.lua)",
+    particlefunction = "function of the engine's for particle scripts: \"fSin\", "
+        .. "\"fNormalize\" or \"fRandom\"",
 }
 -- The assets folder's names, each said beside its entity and key when the folder lacks it.
 local kAssetNames = { picture = "image", audio = "sound", label = "label", file = "file" }
@@ -458,7 +478,8 @@ local function CheckValue(kind, t, who, key, spec)
     local value = t[key]
     local _, _, required, form, what = string.find(spec, "^(!?)(%a+) ?(%a*)$")
     what = what ~= "" and what or nil
-    local shown = who .. " has " .. key .. " = " .. Shown(value)
+    local shown = who .. " has " .. (type(key) == "number" and "[" .. key .. "]" or key) .. " = "
+        .. Shown(value)
     if form == "number" then
         if type(value) ~= "number" and AsNumber(value) == nil then
             Fault(shown .. ", no number: it is taken as 0")
@@ -470,7 +491,7 @@ local function CheckValue(kind, t, who, key, spec)
         end
         return
     elseif form == "text" then
-        if type(value) ~= "string" and type(value) ~= "number" then
+        if (type(value) ~= "string" and type(value) ~= "number") or value ~= value then
             Fault(shown .. ", no text: it is never read")
             t[key] = nil
         elseif what ~= nil then
@@ -482,8 +503,10 @@ local function CheckValue(kind, t, who, key, spec)
         if form == "list" or form == "tables" then
             Fault(shown .. ", no list: it is never read" .. (type(value) == "string"
                 and " (a list of one is { " .. Shown(value) .. " })" or ""))
-            givenAsText[t] = givenAsText[t] or {}
-            givenAsText[t][key] = value
+            if value == value then
+                givenAsText[t] = givenAsText[t] or {}
+                givenAsText[t][key] = value
+            end
         else
             Fault(shown .. ", no table: it is never read")
         end
@@ -497,6 +520,9 @@ local function CheckValue(kind, t, who, key, spec)
             if type(name) ~= "string" and type(name) ~= "number" then
                 Fault(who .. " has " .. Shown(name) .. " in its " .. key .. ", no name: it is "
                     .. "never read")
+            elseif name ~= name then
+                -- 0/0 is no number the engine can name anything by, nor a key of a table.
+                Fault(who .. " has 0/0, no number, in its " .. key .. ": it names nothing")
             else
                 table.insert(kept, name)
                 if what ~= nil then
@@ -565,6 +591,25 @@ local function CheckValue(kind, t, who, key, spec)
 end
 CheckTable = function(kind, t, who)
     local schema = kTables[kind]
+    -- A list read by place: each place's entry, nothing by name.
+    if schema._list ~= nil then
+        local count, most = table.getn(t), table.getn(schema._list)
+        if schema._least ~= nil and (count < schema._least or count > most) then
+            Fault(who .. " has " .. count .. " values: the engine reads " .. schema._least .. " to "
+                .. most .. ", and nothing of " .. count)
+        end
+        for _, key in ipairs(SortedKeys(t)) do
+            if type(key) == "number" and key > most and schema._least ~= nil then
+                -- Said with the count above.
+            elseif type(key) ~= "number" or schema._list[key] == nil then
+                Fault(who .. " has " .. Shown(t[key]) .. " at " .. Shown(key) .. ", which no "
+                    .. (kKindNames[kind] or kind) .. " has: it is never read")
+            else
+                CheckValue(kind, t, who, key, schema._list[key])
+            end
+        end
+        return
+    end
     if schema._values ~= nil then
         for _, key in ipairs(SortedKeys(t)) do
             if type(key) ~= "string" then
@@ -638,6 +683,8 @@ local kPuzzles = {
 }
 local events, layers, areas, items, particles, sounds, groups = {}, {}, {}, {}, {}, {}, {}
 local inventory, conversations, animations = {}, g.conversations or {}, {}
+-- Each area's scene, and each object's items.
+local areaScenes, itemsOf = {}, {}
 for _, e in ipairs(g.events or {}) do
     events[e.name] = e
 end
@@ -679,10 +726,14 @@ for _, name in ipairs(g.scenes or {}) do
             Fault("item " .. Named(i.name) .. " is named twice (" .. items[i.name]
                 .. " and " .. name .. ")")
         end
-        items[i.name] = name
+        if items[i.name] == nil and type(i.inventory) == "string" then
+            itemsOf[i.inventory] = itemsOf[i.inventory] or {}
+            table.insert(itemsOf[i.inventory], i)
+        end
+        items[i.name] = items[i.name] or name
         -- Found by a click on the scene's picture above the HUD's bar.
         local x, y = AsNumber(i.x or 0), AsNumber(i.y or 0)
-        if x == nil or y == nil or x < 0 or x >= kScreenWidth or y < 0 then
+        if x == nil or y == nil or x ~= x or y ~= y or x < 0 or x >= kScreenWidth or y < 0 then
             Fault("item " .. Named(i.name) .. " lies at x " .. Shown(i.x) .. ", y "
                 .. Shown(i.y) .. ", off the picture (0 to " .. kScreenWidth .. ", 0 to "
                 .. kHudTop .. ")")
@@ -692,7 +743,15 @@ for _, name in ipairs(g.scenes or {}) do
         end
     end
     for _, a in ipairs(scene.areas or {}) do
-        areas[a.name] = a
+        -- Found by name as items are: of two areas of one name, the second is never clicked.
+        if areas[a.name] ~= nil then
+            Fault("area " .. Named(a.name) .. " is named twice (" .. areaScenes[a.name]
+                .. " and " .. name .. "): areas are found by name, so one of them is never "
+                .. "switched on or used")
+        else
+            areas[a.name] = a
+            areaScenes[a.name] = name
+        end
         if a.groupid ~= nil then
             groups[tostring(a.groupid)] = true
         end
@@ -707,9 +766,32 @@ end
 if g.active_scene == nil then
     Fault("active_scene is not a scene: gameplayinstructions has no active_scene")
 end
+-- The entities each puzzle finds by name in its own scene (its script's, for the scroll's note
+-- and the three locks), as "layer <name>" or "area <name>".
+local kPuzzleNeeds = {
+    heavensscene = { "layer heavens_pisces", "layer heavens_gemini", "layer heavens_leo",
+        "layer heavens_scorpio", "layer heavens_draco" },
+    ritualpuzzlescene = { "layer ritual_whitegreen", "layer ritual_blueyellow",
+        "layer ritual_bluegreen", "layer ritual_whitered", "layer ritual_yellowred" },
+    threelocksscene = { "layer lock1", "layer lock2", "layer lock3", "layer eye1", "layer eye2",
+        "layer eye3", "area area_vaultcover" },
+    scrollpuzzlescene = { "layer scroll_reset_band", "layer scroll_reset" },
+}
 for name, class in pairs(g.minigames or {}) do
     if not scenes[name] then
         Fault("minigame scene " .. Named(name) .. " is not a scene")
+    end
+    local own = {}
+    for _, key in ipairs({ "layers", "text", "areas" }) do
+        for _, entity in ipairs(type(g[name]) == "table" and g[name][key] or {}) do
+            own[(key == "areas" and "area " or "layer ") .. tostring(entity.name)] = true
+        end
+    end
+    for _, need in ipairs(scenes[name] and kPuzzleNeeds[class] or {}) do
+        if not own[need] then
+            Fault("puzzle scene " .. name .. " has no " .. need .. ", which its puzzle "
+                .. class .. " finds by name in its scene")
+        end
     end
     if kPuzzles[class] == nil then
         Fault("minigame scene " .. Named(name) .. " has the puzzle class " .. Named(class)
@@ -780,7 +862,8 @@ local known = { event = events, scene = scenes, area = areas, layer = layers, it
     conversation = conversations, character = characters, cursor = cursors,
     action = Keys(scenes, { scene_complete = true }),
     pace = Set({ "none", "intro", "outro", "introoutro" }),
-    frames = Set({ "once", "wrap", "nowrap", "random" }) }
+    frames = Set({ "once", "wrap", "nowrap", "random" }),
+    particlefunction = Set({ "fSin", "fNormalize", "fRandom" }) }
 for _, r in ipairs(references) do
     local who, key, name, kind, listed = r[1], r[2], r[3], r[4], r[5]
     if kAssetNames[kind] ~= nil then
@@ -914,7 +997,8 @@ end
 local givers = {}
 -- Part counts and parts are read as the engine reads numbers: a text that reads as one counts.
 local function PartCount(o)
-    return AsNumber(o.partcount) or 0
+    local count = AsNumber(o.partcount) or 0
+    return count == count and count or 0
 end
 for _, o in ipairs(g.inventory or {}) do
     local parts = PartCount(o)
@@ -1076,13 +1160,24 @@ game._ALERT = function(text)
     Fault(tostring(text))
 end
 if RunApart("scripts/game.lua", game) then
-    local records = {}
+    local records, listed = {}, {}
     for at, path in pairs(type(game.kLocationScripts) == "table" and game.kLocationScripts or {}) do
         if path == _location and type(at) == "number" and at >= 1 then
             table.insert(records, at)
         end
+        if path == _location and type(at) == "number" then
+            table.insert(listed, at)
+        end
     end
     table.sort(records)
+    table.sort(listed)
+    -- The game plays the list's places in turn: a location in two of them is played twice, and
+    -- the location meant for the other place never.
+    if table.getn(listed) > 1 then
+        Fault("scripts/game.lua lists this location " .. table.getn(listed) .. " times in "
+            .. "kLocationScripts (records " .. table.concat(listed, ", ") .. "): it is played "
+            .. "again at each, and the location meant for the other place is never played")
+    end
     game.Map = Maker("Map")
     game.MakeDialog = function(t)
         game.mapdialog = t
@@ -1133,6 +1228,656 @@ if hasRitual and RunApart(ritualPath, ritual) then
                     Fault(ritualPath .. "'s ritualpuzzle.patterns." .. key .. " has " .. step
                         .. " = " .. Shown(pattern[step]) .. ", no crystal of the five (1 to 5): "
                         .. "the ritual's scene ends the game as it loads")
+                end
+            end
+        end
+    end
+end
+
+-- Play as the game plays it: from the first event, what the player can reach, find and use, until
+-- nothing more comes within reach; the location is finished when an event with the action
+-- "scene_complete" runs. What stands in the way is named where play stops, not guessed at rule by
+-- rule. Each round takes every click and find within reach at its start, once each.
+local puzzleOf = {}
+for name, class in pairs(g.minigames or {}) do
+    if scenes[name] and kPuzzles[class] ~= nil then
+        puzzleOf[name] = class
+    end
+end
+local function Sorted(t)
+    local keys = SortedKeys(t)
+    return keys
+end
+-- The sky puzzle is solved when the lens, which follows the pointer only over the sky (y 0 to
+-- 400), can touch each answer of the shared script.
+local kSkyBottom, heavensFault = 400, nil
+local hasHeavens = false
+for _, class in pairs(puzzleOf) do
+    hasHeavens = hasHeavens or class == "heavensscene"
+end
+local heavensPath = "scripts/minigames/searchingtheheavens.lua"
+local heavens = Apart()
+if hasHeavens and RunApart(heavensPath, heavens) then
+    local puzzle = type(heavens.searchingtheheavens) == "table" and heavens.searchingtheheavens
+        or {}
+    local lens = type(puzzle.lens) == "table" and type(puzzle.lens.lens01) == "table"
+        and puzzle.lens.lens01 or {}
+    local box = type(lens.collisionrect) == "table" and lens.collisionrect or {}
+    local lx, ly = AsNumber(lens.x) or 0, AsNumber(lens.y) or 0
+    local left, right = (AsNumber(box.x1) or 0) - lx, (AsNumber(box.x2) or 0) - lx
+    local top, bottom = (AsNumber(box.y1) or 0) - ly, (AsNumber(box.y2) or 0) - ly
+    local answers = type(puzzle.background) == "table"
+        and type(puzzle.background.backgroundanswers) == "table"
+        and puzzle.background.backgroundanswers or {}
+    for n = 1, 5 do
+        local key = string.format("rect%02d", n)
+        local r = type(answers[key]) == "table" and answers[key] or {}
+        local x1, y1 = AsNumber(r.x1) or 0, AsNumber(r.y1) or 0
+        local x2, y2 = AsNumber(r.x2) or 0, AsNumber(r.y2) or 0
+        -- The pointers at which the lens's box touches the answer's, within the screen's width
+        -- and over the sky.
+        local fromX, toX = x1 - right, x2 - left
+        local fromY, toY = y1 - bottom, y2 - top
+        if heavensFault == nil and (fromX > toX or toX < 0 or fromX > kScreenWidth - 1
+            or fromY > toY or toY < 0 or fromY > kSkyBottom) then
+            heavensFault = heavensPath .. "'s answer " .. key .. " (" .. Shown(r.x1) .. ", "
+                .. Shown(r.y1) .. " to " .. Shown(r.x2) .. ", " .. Shown(r.y2) .. ") lies where "
+                .. "the lens never reaches: it follows the pointer only over the sky (y 0 to "
+                .. kSkyBottom .. ")"
+        end
+    end
+end
+-- Why a puzzle scene cannot be solved, or nil.
+local function Unsolvable(s, scene)
+    local class = puzzleOf[scene]
+    if class == "heavensscene" then
+        return heavensFault
+    elseif class == "threelocksscene" and not s.done.area_vaultcover then
+        return "its locks start once the area area_vaultcover is completed, which never is"
+    end
+    return nil
+end
+
+-- The first location's prompts each wait for a click on a thing of the Gatehouse's and take no
+-- other click: in a location without that thing, play stops where the prompt shows.
+local kPromptTargets = {
+    tutorial_item = { "item", "item_key_2", "as play begins" },
+    tutorial_itemtwo = { "item", "item_key_1", "as play begins" },
+    tutorial_solve = { "area", "area_door", "once an object is held" },
+    tutorial_portal = { "area", "area_storageroom", "once two objects are in the strip" },
+}
+local prompts = {}
+for _, entry in ipairs(type(gameplay.tutorials) == "table" and gameplay.tutorials or {}) do
+    local target = type(entry) == "table" and kPromptTargets[entry.name or ""] or nil
+    if target ~= nil and (target[1] == "item" and items or areas)[target[2]] == nil then
+        table.insert(prompts, { name = entry.name, kind = target[1], target = target[2],
+            when = target[3] })
+    end
+end
+
+-- Whether an object is on the picture where a click can find it.
+local function OnPicture(i)
+    local x, y = AsNumber(i.x or 0), AsNumber(i.y or 0)
+    return x ~= nil and y ~= nil and x >= 0 and x < kScreenWidth and y >= 0 and y < kHudTop
+end
+local function Copy(t)
+    local c = {}
+    for k, v in pairs(t) do
+        c[k] = v
+    end
+    return c
+end
+local kFacts = { "on", "done", "itemsOn", "found", "strip", "hand", "placed", "whole", "scenes",
+    "ran", "armed" }
+local function Snapshot(s)
+    local c = { complete = s.complete, locked = s.locked, at = s.at, moves = {},
+        ordered = s.ordered }
+    for _, key in ipairs(kFacts) do
+        c[key] = Copy(s[key])
+    end
+    return c
+end
+-- An event armed by eventtoactivateonclick takes the next click; one whose run arms it again, or
+-- arms another that leads back, takes every click from then on.
+local function RearmsForEver(name)
+    local seen, at = {}, name
+    while at ~= nil and events[at] ~= nil do
+        if seen[at] then
+            return true
+        end
+        seen[at] = true
+        -- What runs without a click after it: its next events, the last armed one wins.
+        local armed, step, chain = nil, at, {}
+        while step ~= nil and events[step] ~= nil and not chain[step] do
+            chain[step] = true
+            armed = events[step].eventtoactivateonclick or armed
+            step = events[step].nextevent
+        end
+        at = armed
+    end
+    return false
+end
+-- An object is whole once every part from 1 to its count is given by an item found (and some
+-- part was), or once it was put in the hand, or handed to the strip from a scene.
+local function Whole(s, o)
+    if s.whole[o] then
+        return true
+    end
+    local given, any = {}, false
+    for _, i in ipairs(itemsOf[o] or {}) do
+        if s.found[i.name] then
+            for _, written in ipairs(type(i.inventoryparts) == "table" and i.inventoryparts
+                or {}) do
+                local part = AsNumber(written)
+                if part ~= nil and part == part then
+                    given[part] = true
+                    any = true
+                end
+            end
+        end
+    end
+    local count, part = AsNumber(inventory[o].partcount) or 0, 1
+    while part <= count and part <= 255 do
+        if not given[part] then
+            return false
+        end
+        part = part + 1
+    end
+    return any
+end
+local function IsHandOnly(o)
+    return inventory[o] ~= nil and inventory[o].canbeplacedinhud == false
+end
+-- Where an object placed in its scene lies, when it can be taken there.
+local function PlacedIn(o)
+    local home = inventory[o] and inventory[o].homescene
+    if type(home) == "string" and scenes[home] and puzzleOf[home] == nil then
+        return home
+    end
+    return nil
+end
+local function Usable(s, o)
+    local object = inventory[o]
+    if object == nil then
+        return false
+    end
+    if s.hand[o] or (s.placed[o] and PlacedIn(o) ~= nil and s.scenes[PlacedIn(o)]) then
+        return true
+    end
+    return s.strip[o] and not IsHandOnly(o) and (object.type == "lirae"
+        or object.type == "thessalor") and Whole(s, o)
+end
+local Run
+Run = function(s, name, chain)
+    local e = events[name]
+    if e == nil or chain[name] then
+        return
+    end
+    chain[name] = true
+    s.ran[name] = true
+    for _, a in ipairs(List(e, "areastoactivate")) do
+        s.on[a] = true
+    end
+    for _, a in ipairs(List(e, "areastocomplete")) do
+        s.done[a] = true
+    end
+    -- What an event takes away counts only in play in order: the player may use it first.
+    for _, a in ipairs(s.ordered and List(e, "areastoincomplete") or {}) do
+        s.done[a] = nil
+    end
+    for _, a in ipairs(s.ordered and List(e, "areastodeactivate") or {}) do
+        s.on[a] = nil
+        s.tookAway = true
+    end
+    for _, o in ipairs(List(e, "inventorytoactivate")) do
+        s.strip[o] = true
+        s.whole[o] = s.whole[o] or s.placed[o]
+        s.placed[o] = nil
+        for _, i in ipairs(itemsOf[o] or {}) do
+            s.itemsOn[i.name] = true
+        end
+    end
+    for _, o in ipairs(List(e, "inventorytoaddtoscene")) do
+        if inventory[o] ~= nil and scenes[inventory[o].homescene or ""] then
+            s.placed[o] = true
+            s.hand[o] = nil
+        end
+    end
+    for _, o in ipairs(s.ordered and List(e, "inventorytomakeinvisible") or {}) do
+        if inventory[o] ~= nil and scenes[inventory[o].homescene or ""] then
+            s.strip[o], s.hand[o], s.placed[o] = nil, nil, nil
+            s.tookAway = true
+        end
+    end
+    if type(e.inventorytoequip) == "string" and inventory[e.inventorytoequip] ~= nil then
+        s.hand[e.inventorytoequip] = true
+        s.whole[e.inventorytoequip] = true
+    end
+    if e.action == "scene_complete" then
+        s.complete = true
+    elseif scenes[e.action or ""] then
+        s.scenes[e.action] = true
+        s.at = e.action
+        table.insert(s.moves, e.action)
+    end
+    if type(e.eventtoactivateonclick) == "string" and events[e.eventtoactivateonclick] then
+        s.armed[e.eventtoactivateonclick] = true
+    end
+    if type(e.nextevent) == "string" then
+        Run(s, e.nextevent, chain)
+    end
+end
+-- Whether every area of a group is completed, or holds an object it counts.
+local function GroupDone(s, group)
+    local any = false
+    for _, name in ipairs(Sorted(areas)) do
+        local a = areas[name]
+        if a.groupid ~= nil and tostring(a.groupid) == group then
+            any = true
+            local holds = false
+            for _, o in ipairs(List(a, "correctinventorytohold")) do
+                holds = holds or (Usable(s, o) and s.on[name] and s.scenes[areaScenes[name]])
+            end
+            if not s.done[name] and not holds then
+                return false
+            end
+        end
+    end
+    return any
+end
+-- What can be done now, each { id, kind, what }: the clicks only while no click is held.
+local function Due(s)
+    local due = {}
+    local function Add(id, kind, what)
+        table.insert(due, { id = id, kind = kind, what = what })
+    end
+    if not s.locked then
+        for _, d in ipairs(Sorted(s.armed)) do
+            Add("click for " .. d, "event", d)
+        end
+        for _, name in ipairs(Sorted(areas)) do
+            local a = areas[name]
+            if s.on[name] and s.scenes[areaScenes[name]] then
+                for _, key in ipairs(Sorted(type(a.events) == "table" and a.events or {})) do
+                    if key == "default" or Usable(s, key) then
+                        Add("area " .. name .. " " .. key, "event", a.events[key].eventname or "")
+                    end
+                end
+            end
+        end
+        for _, list in pairs(itemsOf) do
+            for _, i in ipairs(list) do
+                local scene = items[i.name]
+                if s.itemsOn[i.name] and not s.found[i.name] and s.scenes[scene]
+                    and puzzleOf[scene] == nil and OnPicture(i) then
+                    Add("item " .. i.name, "item", i)
+                end
+            end
+        end
+        for _, scene in ipairs(Sorted(puzzleOf)) do
+            if s.scenes[scene] and Unsolvable(s, scene) == nil then
+                Add("puzzle " .. scene, "event", kPuzzles[puzzleOf[scene]])
+            end
+        end
+    end
+    for _, group in ipairs(Sorted(type(g.groupevents) == "table" and g.groupevents or {})) do
+        if GroupDone(s, tostring(group)) and type(g.groupevents[group]) == "string" then
+            Add("group " .. tostring(group), "event", g.groupevents[group])
+        end
+    end
+    table.sort(due, function(a, b) return a.id < b.id end)
+    return due
+end
+local function Fire(s, t)
+    if t.kind == "event" then
+        Run(s, t.what, {})
+    else
+        -- A find: the object made whole by it runs its own event.
+        local i = t.what
+        s.found[i.name] = true
+        local object = inventory[i.inventory]
+        if object ~= nil and Whole(s, i.inventory) and type(object.event) == "string" then
+            Run(s, object.event, {})
+        end
+    end
+end
+-- Plays from `s` until nothing more is due; `watch(s, round)` sees the state after each round.
+local function Play(s, watch)
+    local fired, round = {}, 0
+    while true do
+        local due = {}
+        for _, t in ipairs(Due(s)) do
+            if not fired[t.id] then
+                table.insert(due, t)
+            end
+        end
+        if table.getn(due) == 0 then
+            return s
+        end
+        round = round + 1
+        for _, t in ipairs(due) do
+            fired[t.id] = true
+            Fire(s, t)
+        end
+        if watch ~= nil then
+            watch(s, round)
+        end
+    end
+end
+
+local first = scenes[g.active_scene or ""] and g.active_scene or (g.scenes or {})[1]
+if initial ~= nil and first ~= nil then
+    -- The location as it loads: its first scene, and its first event run.
+    local function Start(ordered)
+        local s = { complete = false, locked = false, at = first, moves = {}, ordered = ordered }
+        for _, key in ipairs(kFacts) do
+            s[key] = {}
+        end
+        s.scenes[first] = true
+        Run(s, g.initial_event, {})
+        return s
+    end
+    -- Where play may take a turn it never comes back from: each scene as it is first entered,
+    -- each event that holds every click from then on, each prompt that takes no click.
+    local turns = {}
+    local entered, rearming = { [first] = true }, {}
+    local function Watch(s, round)
+        for _, scene in ipairs(s.moves) do
+            if not entered[scene] then
+                entered[scene] = true
+                table.insert(turns, { state = Snapshot(s), scene = scene })
+            end
+        end
+        s.moves = {}
+        for _, d in ipairs(Sorted(s.armed)) do
+            if not rearming[d] and RearmsForEver(d) then
+                rearming[d] = true
+                local locked = Snapshot(s)
+                locked.locked = true
+                table.insert(turns, { state = locked, rearms = d })
+            end
+        end
+        -- A miss lays an object only the hand holds at its place in its home scene: in a
+        -- puzzle's scene, where nothing placed is taken.
+        for _, o in ipairs(Sorted(s.hand)) do
+            local home = inventory[o] and inventory[o].homescene
+            if IsHandOnly(o) and puzzleOf[home or ""] ~= nil and not rearming["let go " .. o] then
+                rearming["let go " .. o] = true
+                local lost = Snapshot(s)
+                lost.hand[o], lost.placed[o] = nil, true
+                table.insert(turns, { state = lost, letgo = o })
+            end
+        end
+        for _, p in ipairs(prompts) do
+            local held, shown = false, 0
+            for o in pairs(inventory) do
+                held = held or Usable(s, o)
+                shown = shown + ((s.strip[o] and not IsHandOnly(o)) and 1 or 0)
+            end
+            if not p.seen and (p.name == "tutorial_item" or p.name == "tutorial_itemtwo"
+                or (p.name == "tutorial_solve" and held)
+                or (p.name == "tutorial_portal" and shown >= 2)) then
+                p.seen = true
+                local locked = Snapshot(s)
+                locked.locked = true
+                table.insert(turns, { state = locked, prompt = p })
+            end
+        end
+    end
+    -- Whether the end can be reached at all, whatever the player does first; then play in the
+    -- order things come within reach, with what events take away, for the turns.
+    local played = Play(Start(false))
+    local inOrder = Start(true)
+    Watch(inOrder, 0)
+    inOrder = Play(inOrder, Watch)
+    local stuck = not played.complete and played or not inOrder.complete and inOrder or nil
+    if stuck ~= nil then
+        local played = stuck
+        -- What is missing on the way to the end: each step that never comes, followed back to
+        -- what holds it up.
+        local said, roots = {}, {}
+        local function Root(text)
+            if not said[text] then
+                said[text] = true
+                table.insert(roots, text)
+            end
+        end
+        local Why, WhyScene, WhyObject, WhyArea
+        WhyScene = function(scene, seen)
+            if played.scenes[scene] or seen["scene " .. scene] then
+                return
+            end
+            seen["scene " .. scene] = true
+            local any = false
+            for _, name in ipairs(Sorted(events)) do
+                if events[name].action == scene then
+                    any = true
+                    Why(name, seen)
+                end
+            end
+            if not any then
+                Root("scene " .. scene .. " is never shown: no event's action takes the player "
+                    .. "there")
+            end
+        end
+        WhyObject = function(o, seen)
+            if Usable(played, o) or seen["object " .. o] or inventory[o] == nil then
+                return
+            end
+            seen["object " .. o] = true
+            local object = inventory[o]
+            local givers = {}
+            for _, name in ipairs(Sorted(events)) do
+                local e = events[name]
+                for _, key in ipairs({ "inventorytoactivate", "inventorytoaddtoscene" }) do
+                    for _, v in ipairs(List(e, key)) do
+                        if v == o then
+                            table.insert(givers, { name, key })
+                        end
+                    end
+                end
+                if e.inventorytoequip == o then
+                    table.insert(givers, { name, "inventorytoequip" })
+                end
+            end
+            for _, giver in ipairs(givers) do
+                local name, key = giver[1], giver[2]
+                if key == "inventorytoactivate" and IsHandOnly(o) then
+                    Root("inventory " .. o .. " is held only by the hand (canbeplacedinhud = "
+                        .. "false), but event " .. name .. " hands it to the strip by "
+                        .. "inventorytoactivate, which never shows it: it is never used "
+                        .. "(inventorytoequip puts it in the hand)")
+                elseif key == "inventorytoaddtoscene" and not scenes[object.homescene or ""] then
+                    Root("inventory " .. o .. " has no homescene, so event " .. name .. "'s "
+                        .. "inventorytoaddtoscene places it nowhere: it is never used")
+                elseif key == "inventorytoaddtoscene" and PlacedIn(o) == nil then
+                    Root("inventory " .. o .. "'s homescene " .. object.homescene .. " is a "
+                        .. "puzzle scene, where event " .. name .. "'s inventorytoaddtoscene "
+                        .. "places it and nothing placed is taken: it is never used")
+                elseif key == "inventorytoaddtoscene" then
+                    WhyScene(object.homescene, seen)
+                    Why(name, seen)
+                elseif played.ran[name] and key == "inventorytoactivate" then
+                    -- Handed out but never whole: its items are not all found.
+                    for _, i in ipairs(itemsOf[o] or {}) do
+                        local scene = items[i.name]
+                        if played.found[i.name] then
+                        elseif puzzleOf[scene] ~= nil then
+                            Root("item " .. i.name .. " lies in the puzzle scene " .. scene
+                                .. ", where nothing is found: inventory " .. o
+                                .. " is never whole")
+                        elseif OnPicture(i) then
+                            WhyScene(scene, seen)
+                        end
+                    end
+                else
+                    Why(name, seen)
+                end
+            end
+        end
+        WhyArea = function(name, key, seen)
+            local scene = areaScenes[name]
+            if scene ~= nil and not played.scenes[scene] then
+                WhyScene(scene, seen)
+            end
+            if not played.on[name] and not seen["area " .. name] then
+                seen["area " .. name] = true
+                local off = {}
+                for _, e in ipairs(Sorted(played.ran)) do
+                    for _, v in ipairs(List(events[e], "areastodeactivate")) do
+                        if v == name then
+                            table.insert(off, e)
+                        end
+                    end
+                end
+                if table.getn(off) > 0 then
+                    Root("area " .. name .. " is switched off by " .. table.concat(off, " and ")
+                        .. " (areastodeactivate), and no event that runs then switches it on "
+                        .. "again")
+                end
+                local any = false
+                for _, e in ipairs(Sorted(events)) do
+                    for _, v in ipairs(List(events[e], "areastoactivate")) do
+                        if v == name then
+                            any = true
+                            Why(e, seen)
+                        end
+                    end
+                end
+                if not any then
+                    Root("area " .. name .. " is never switched on: no event has it in its "
+                        .. "areastoactivate, so it is never clicked nor used")
+                end
+            end
+            if key ~= "default" then
+                WhyObject(key, seen)
+            end
+        end
+        Why = function(name, seen)
+            if played.ran[name] or seen["event " .. name] then
+                return
+            end
+            seen["event " .. name] = true
+            local ways = 0
+            for _, a in ipairs(Sorted(areas)) do
+                for key, use in pairs(type(areas[a].events) == "table" and areas[a].events or {}) do
+                    if use.eventname == name then
+                        ways = ways + 1
+                        WhyArea(a, key, seen)
+                    end
+                end
+            end
+            for _, o in ipairs(Sorted(inventory)) do
+                if inventory[o].event == name then
+                    ways = ways + 1
+                    WhyObject(o, seen)
+                end
+            end
+            for group, event in pairs(type(g.groupevents) == "table" and g.groupevents or {}) do
+                if event == name then
+                    ways = ways + 1
+                    for _, a in ipairs(Sorted(areas)) do
+                        if areas[a].groupid ~= nil and tostring(areas[a].groupid)
+                            == tostring(group) and not played.done[a] then
+                            for _, e in ipairs(Sorted(events)) do
+                                for _, v in ipairs(List(events[e], "areastocomplete")) do
+                                    if v == a then
+                                        Why(e, seen)
+                                    end
+                                end
+                            end
+                        end
+                    end
+                end
+            end
+            for _, scene in ipairs(Sorted(puzzleOf)) do
+                if kPuzzles[puzzleOf[scene]] == name then
+                    ways = ways + 1
+                    if played.scenes[scene] then
+                        Root("puzzle scene " .. scene .. " can never be solved: "
+                            .. tostring(Unsolvable(played, scene)))
+                    else
+                        WhyScene(scene, seen)
+                    end
+                end
+            end
+            for _, e in ipairs(Sorted(events)) do
+                if events[e].nextevent == name or events[e].eventtoactivateonclick == name then
+                    ways = ways + 1
+                    Why(e, seen)
+                end
+            end
+            if ways == 0 and name ~= g.initial_event then
+                Root("event " .. name .. " is run by nothing: no area, object, group, puzzle or "
+                    .. "other event runs it")
+            end
+        end
+        local ends = {}
+        for _, name in ipairs(Sorted(events)) do
+            if events[name].action == "scene_complete" then
+                table.insert(ends, name)
+            end
+        end
+        local order = played.ordered and ", played as things come within reach (what events "
+            .. "switch off or take away counts)" or ""
+        if table.getn(ends) == 0 then
+            Fault("the location can never be finished: no event has the action "
+                .. "\"scene_complete\", which ends it")
+        else
+            Fault("the location can never be finished" .. order .. ": play from "
+                .. tostring(g.initial_event)
+                .. " never runs " .. table.concat(ends, " nor ") .. ", whose action "
+                .. "\"scene_complete\" ends it")
+            local seen = {}
+            for _, name in ipairs(ends) do
+                Why(name, seen)
+            end
+        end
+        for _, text in ipairs(roots) do
+            Fault(text)
+        end
+    else
+        -- From each turn, play goes on as far as it can: it must still reach the end.
+        local saidLoss = {}
+        for _, turn in ipairs(turns) do
+            if not turn.state.complete then
+                local from = turn.state
+                if turn.scene ~= nil then
+                    from.scenes = { [turn.scene] = true }
+                end
+                local after = Play(from)
+                local lost = {}
+                for _, scene in ipairs(Sorted(played.scenes)) do
+                    if not after.scenes[scene] then
+                        table.insert(lost, scene)
+                    end
+                end
+                -- A scene reached only through one said already loses what that one lost.
+                local loss = table.concat(lost, " ")
+                if turn.scene ~= nil and not after.complete and not saidLoss[loss] then
+                    saidLoss[loss] = true
+                    Fault("once the player is in scene " .. turn.scene .. ", the location can "
+                        .. "never be finished: no way from there leads "
+                        .. (table.getn(lost) > 0 and "back to " .. table.concat(lost, " nor ")
+                        or "to its end") .. " (a way is an area switched on whose event's "
+                        .. "action is the scene)")
+                elseif turn.rearms ~= nil and not after.complete then
+                    Fault("once event " .. turn.rearms .. " is armed by eventtoactivateonclick, "
+                        .. "the location can never be finished: each click runs it, and it "
+                        .. "arms itself again, so no click ever reaches the scene")
+                elseif turn.letgo ~= nil and not after.complete then
+                    Fault("inventory " .. turn.letgo .. " is held only by the hand, and its "
+                        .. "homescene " .. inventory[turn.letgo].homescene .. " is a puzzle "
+                        .. "scene: once a use misses, it lies there, where nothing placed is "
+                        .. "taken, and the location can never be finished")
+                elseif turn.prompt ~= nil and not after.complete then
+                    local p = turn.prompt
+                    Fault("tutorial prompt " .. p.name .. " waits for a click on the " .. p.kind
+                        .. " " .. p.target .. ", which the location lacks: shown " .. p.when
+                        .. ", it takes no other click, so the location can never be finished "
+                        .. "(the first location's prompts show for a player at the first "
+                        .. "location, and in a location opened on its own; a later location "
+                        .. "takes TutorialTable(false))")
                 end
             end
         end

@@ -93,6 +93,13 @@ TEST(ObservatoryCryptContent, TheRulesTheseLocationsLeanOnCatchTheirBreaks)
          "unknown particlestodeactivate brazier_sparks"},
         {kCrypt, "\"goto_vault\"\\)", "\"goto_cellar\")", "area_vault runs an unknown event"},
         {kObservatory, "number = 2,", "number = 5,", "no entry for the location's number"},
+        // What the puzzles find by name, and the first location's prompts in a later one.
+        {kObservatory, "Constellation\\(\"heavens_leo\"", "Constellation(\"heavens_lion\"",
+         "puzzle scene telescope has no layer heavens_leo"},
+        {kCrypt, "Beam\\(\"ritual_whitered\"", "Beam(\"ritual_whitewhite\"",
+         "puzzle scene altar has no layer ritual_whitered"},
+        {kObservatory, "TutorialTable\\(false\\)", "TutorialTable(true)",
+         "tutorial prompt tutorial_item waits for a click on the item item_key_2"},
     };
     for (const auto& [location, pattern, with, fault] : breaks)
     {

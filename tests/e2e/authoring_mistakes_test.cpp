@@ -65,6 +65,7 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
         kQuiet, // the load may stay quiet: the location still plays to its end
         kSaid,  // said at load, and play goes on
         kFatal, // said at load, and the game ends
+        kStuck, // play never reaches the end: the check's play of the location names why
     };
     const struct
     {
@@ -420,6 +421,84 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
          "Cannot find playlist for current location! The window's \"playlist\" has no "
          "\"location02\", the entry of its \"locationnumber\" 2",
          kLocation.c_str(), "number = 1,", "number = 2,"},
+        // What the check's play of the location finds can never be finished, each named where
+        // play stops.
+        {"g.events[11].action = nil",
+         "the location can never be finished: no event has the action \"scene_complete\"", kStuck,
+         ""},
+        {"g.lockpanel.items = { table.remove(g.storeroom.items, 3) }",
+         "item item_wick lies in the puzzle scene lockpanel, where nothing is found: inventory "
+         "wick is never whole",
+         kStuck, ""},
+        {"table.remove(g.events[1].areastoactivate, 5)",
+         "area area_lamp_wick is never switched on: no event has it in its areastoactivate", kStuck,
+         ""},
+        {"g.inventory[4].canbeplacedinhud = false",
+         "inventory wick is held only by the hand (canbeplacedinhud = false), but event "
+         "event_electroniclockcomplete hands it to the strip by inventorytoactivate, which never "
+         "shows it",
+         kStuck, ""},
+        {"g.events[2].areastodeactivate = { 'area_backdoor' }",
+         "once the player is in scene storeroom, the location can never be finished: no way from "
+         "there leads back to gatehouse",
+         kStuck, ""},
+        {"g.gatehouse.items[2].name = 'item_key_b'",
+         "tutorial prompt tutorial_item waits for a click on the item item_key_2, which the "
+         "location lacks",
+         kStuck, ""},
+        {"g.inventory[4].canbeplacedinhud, g.inventory[4].homescene = false, 'lockpanel' "
+         "g.events[6].inventorytoaddtoscene, g.events[6].inventorytoactivate = { 'wick' }, nil",
+         "inventory wick's homescene lockpanel is a puzzle scene, where event "
+         "event_electroniclockcomplete's inventorytoaddtoscene places it",
+         kStuck, ""},
+        {"g.inventory[1].canbeplacedinhud, g.inventory[1].homescene = false, 'lockpanel' "
+         "g.events[1].inventorytoequip = 'gatekey'",
+         "inventory gatekey is held only by the hand, and its homescene lockpanel is a puzzle "
+         "scene: once a use misses, it lies there",
+         kStuck, ""},
+        {"g.minigames.lockpanel = 'heavensscene' g.events[6].name = 'event_heavenscomplete'",
+         "puzzle scene lockpanel can never be solved: scripts/minigames/searchingtheheavens.lua's "
+         "answer rect03 (375, 505 to 425, 555) lies where the lens never reaches",
+         kStuck, "", "scripts/minigames/searchingtheheavens.lua", "y1 = 205, x2 = 425, y2 = 255",
+         "y1 = 505, x2 = 425, y2 = 555"},
+        {"g.inventory[4].canbeplacedinhud, g.inventory[4].homescene = false, nil "
+         "g.events[6].inventorytoaddtoscene, g.events[6].inventorytoactivate = { 'wick' }, nil",
+         "inventory wick has no homescene, so event event_electroniclockcomplete's "
+         "inventorytoaddtoscene places it nowhere",
+         kStuck, ""},
+        {"g.events[3].eventtoactivateonclick = 'goto_storeroom'",
+         "once event goto_storeroom is armed by eventtoactivateonclick, the location can never be "
+         "finished: each click runs it, and it arms itself again",
+         kStuck, ""},
+        {"",
+         "scripts/game.lua lists this location 2 times in kLocationScripts (records 0, 2): it is "
+         "played again at each, and the location meant for the other place is never played",
+         kQuiet, "", "scripts/game.lua", "\"scripts/locations/crypt.lua\",",
+         "\"scripts/locations/gatehouse.lua\","},
+        // Inside the tables the engine reads, and values the check must not stop on.
+        {"g.lockpanel.text[1].text.strng = g.lockpanel.text[1].text.string",
+         "text lock_help's text has the key strng, which no text object has: it is never read",
+         kQuiet, ""},
+        {"g.lockpanel.text[1].text.font = 'fonts/light.mvec'",
+         "text lock_help's text has font = \"fonts/light.mvec\", no table: it is never read",
+         kQuiet, ""},
+        {"g.gatehouse.particles[1].data.dCenter = { 330, 'middle' }",
+         "particle lamp_glow's data's dCenter has [2] = \"middle\", no number: it is taken as 0",
+         kQuiet, ""},
+        {"g.gatehouse.particles[1].functions = { 'fSine' }",
+         "particle lamp_glow lists an unknown functions fSine, which names no function of the "
+         "engine's for particle scripts",
+         kQuiet, ""},
+        {"g.events[1].areastoactivate[1] = 0/0",
+         "event start has 0/0, no number, in its areastoactivate: it names nothing", kQuiet, ""},
+        {"g.lockpanel.areas[1].name = 'area_backdoor'",
+         "area area_backdoor is named twice (storeroom and lockpanel): areas are found by name",
+         kQuiet, ""},
+        {"",
+         "image items/key_half1: its description items/key_half1.xml has frame 0 at (0, 0), 400 "
+         "x 40, past its sheet items/key_half1.png of 40 x 40",
+         kQuiet, "", "items/key_half1.xml", "<frame x=\"0\" y=\"0\" w=\"40\"",
+         "<frame x=\"0\" y=\"0\" w=\"400\""},
     };
     for (const auto& mistake : mistakes)
     {
@@ -442,7 +521,7 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
         // The check goes on past every mistake, and shows each value as written.
         EXPECT_EQ(output.find("the lint stopped"), std::string::npos) << output;
         EXPECT_EQ(output.find("table: 0x"), std::string::npos) << output;
-        if (mistake.load != kQuiet)
+        if (mistake.load == kSaid || mistake.load == kFatal)
         {
             int code = -1;
             RunTraced(game, "focus gained\nwait 40\nclose\n", "start=scripts/dev/gatehouse.lua",
