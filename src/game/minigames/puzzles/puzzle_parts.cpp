@@ -17,16 +17,25 @@
 
 #include <cstdio>
 
+bool PuzzleSecondPress::Repeats(int32_t answer, uint32_t time) const
+{
+    return mAnswer != kNone && answer == mAnswer && time - mTime < TWindowManager::kDoubleClickMs;
+}
+
 bool PuzzleSecondPress::Repeats(int32_t answer) const
 {
-    return mAnswer != kNone && answer == mAnswer &&
-           GetTimer() - mTime < TWindowManager::kDoubleClickMs;
+    return Repeats(answer, GetTimer());
+}
+
+void PuzzleSecondPress::Took(int32_t answer, uint32_t time)
+{
+    mAnswer = answer;
+    mTime = time;
 }
 
 void PuzzleSecondPress::Took(int32_t answer)
 {
-    mAnswer = answer;
-    mTime = GetTimer();
+    Took(answer, GetTimer());
 }
 
 PuzzleButton::PuzzleButton(const PuzzleButtonLooks& looks)

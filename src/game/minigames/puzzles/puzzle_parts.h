@@ -90,8 +90,11 @@ struct PuzzleLensTraits
 class PuzzleSecondPress
 {
 public:
-    // True when a press now on `answer` is the second press of a double click whose first took it.
+    // True when a press on `answer` made at `time` (the timer's) is the second press of a double
+    // click whose first took it.
+    bool Repeats(int32_t answer, uint32_t time) const;
     bool Repeats(int32_t answer) const;
+    void Took(int32_t answer, uint32_t time);
     void Took(int32_t answer);
     void Forget() { mAnswer = kNone; }
 

@@ -12,6 +12,7 @@
 #include "framework/widgets/animated_bitmap.h"
 #include "game/minigames/puzzles/puzzle_scene.h"
 #include "platform/log.h"
+#include "platform/shell/application.h"
 #include "render/renderer/draw_spec.h"
 #include "script/lauxlib.h"
 #include "script/lua.h"
@@ -249,12 +250,13 @@ void ThreeLocksMinigame::OnLockTurned()
             ShowSequence();
             return;
         }
-        // The next press that waited is taken as if it came now; the rest wait for its turn.
-        if (!mPressesWaiting.empty())
+        // The presses that waited are taken in turn, each as made when it was, until one turns a
+        // lock again; the rest wait for that turn's end.
+        while (!mTurning && !mPressesWaiting.empty())
         {
-            const TPoint next = mPressesWaiting.front();
+            const WaitingPress next = mPressesWaiting.front();
             mPressesWaiting.pop_front();
-            OnMouseDown(next);
+            TakePress(next.point, next.time);
         }
         return;
     }
@@ -312,7 +314,7 @@ bool ThreeLocksMinigame::KeepPressForItsWait(TPoint point)
         return false;
     // More than a hand makes while a lock turns is a flood.
     if (mPressesWaiting.size() < kMostPressesWaiting)
-        mPressesWaiting.push_back(point);
+        mPressesWaiting.push_back({point, GetTimer()});
     else if (!mDropSaid)
     {
         mDropSaid = true;
@@ -327,6 +329,11 @@ bool ThreeLocksMinigame::OnMouseDown(TPoint point)
 {
     if (KeepPressForItsWait(point))
         return true;
+    return TakePress(point, GetTimer());
+}
+
+bool ThreeLocksMinigame::TakePress(TPoint point, uint32_t time)
+{
     if (mState != kAwaitingClick || mCurrentSequence >= mSequences.size())
         return false;
     const int32_t lock = FindLockAt(point);
@@ -335,14 +342,14 @@ bool ThreeLocksMinigame::OnMouseDown(TPoint point)
     const std::vector<int32_t>& sequence = mSequences[mCurrentSequence];
     const bool due = mCurrentStep < sequence.size() && lock == sequence[mCurrentStep];
     // A turn ends within a double click: its second press would turn the locks back.
-    if (!due && mSecondPress.Repeats(lock))
+    if (!due && mSecondPress.Repeats(lock, time))
         return true;
     if (due)
     {
         mState = kAnimating;
         RotateLock(mLocks[static_cast<size_t>(lock)], mRotationAmount, true);
         ++mCurrentStep;
-        mSecondPress.Took(lock);
+        mSecondPress.Took(lock, time);
     }
     else
     {

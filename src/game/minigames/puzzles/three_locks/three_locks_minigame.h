@@ -57,8 +57,9 @@ public:
     // sequence's back; every press on a lock is used.
     bool OnMouseDown(TPoint point) override;
     // A press on a lock while a lock the player pressed turns (the turn holds play) waits for the
-    // turn's end, in order, and is taken then: a quick hand's presses that reach one frame each
-    // count.
+    // turn's end, in order, with the time it was made: at the end they are taken one after another
+    // until one turns a lock again (a double click's second press, which turns nothing, lets the
+    // next through at once), so a quick hand's presses that reach one frame each count.
     bool KeepPressForItsWait(TPoint point) override;
     void Pause(bool active) override;
     void Resume(bool active) override;
@@ -95,6 +96,8 @@ private:
     void RotateLock(GameplayLayer* lock, float amount, bool callBack);
     void OnSequenceShown();
     void OnLockTurned();
+    // A press on a lock made at `time` (the timer's), taken now.
+    bool TakePress(TPoint point, uint32_t time);
     uint32_t StepsDone() const;
     static void SequenceShownThunk(void* object, TM_Transform* target, uint32_t id);
     static void LockTurnedThunk(void* object, TM_Transform* target, uint32_t id);
@@ -102,8 +105,14 @@ private:
     int32_t mState = kWaiting;
     // A lock the player pressed turns (or the locks turn back): presses on a lock wait for it.
     bool mTurning = false;
-    // The presses on a lock that came while one turned, in order; the eyes' showing drops them.
-    std::deque<TPoint> mPressesWaiting;
+    // The presses on a lock that came while one turned, in order, each with the time it was made;
+    // the eyes' showing drops them.
+    struct WaitingPress
+    {
+        TPoint point;
+        uint32_t time = 0;
+    };
+    std::deque<WaitingPress> mPressesWaiting;
     // Presses beyond what may wait were dropped, and said so.
     bool mDropSaid = false;
     std::vector<GameplayLayer*> mLocks;

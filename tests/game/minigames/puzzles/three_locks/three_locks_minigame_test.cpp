@@ -241,6 +241,53 @@ TEST_F(ThreeLocksMinigameTest, PressesWhileALockTurnsAreTakenInOrderAsTheTurnsEn
     EXPECT_EQ(Animations(), 0);
 }
 
+// A player's presses on the locks, each so many ms after the one before, whether the lock pressed
+// before still turns or not: a double or triple click on a lock is one press to the player, judged
+// by when it was made however long the turn holds it, and a press on the next lock right behind it
+// counts at once. Each hand enters the sequence, which is solved.
+TEST_F(ThreeLocksMinigameTest, PressesAsAPlayerMakesThemEnterTheSequence)
+{
+    struct Press
+    {
+        int lock;
+        uint32_t after;
+    };
+    const struct
+    {
+        const char* name;
+        int turnMs;
+        std::vector<Press> presses;
+    } kHands[] = {
+        {"single presses", 100, {{0, 0}, {2, 200}, {1, 200}}},
+        {"a double click", 100, {{0, 0}, {0, 50}, {2, 300}, {1, 200}}},
+        {"a triple click", 100, {{0, 0}, {0, 40}, {0, 40}, {2, 300}, {1, 200}}},
+        {"a double click, the next lock right after", 100, {{0, 0}, {0, 40}, {2, 40}, {1, 300}}},
+        {"a triple click, the next locks right after",
+         100,
+         {{0, 0}, {0, 30}, {0, 30}, {2, 30}, {1, 30}}},
+        {"a double click on a turn longer than one", 500, {{0, 0}, {0, 150}, {2, 100}, {1, 700}}},
+    };
+    for (const auto& hand : kHands)
+    {
+        auto locks =
+            Make(Script("{ { 0, 2, 1 } }", "rotationlocktime = " + std::to_string(hand.turnMs)));
+        Start(*locks);
+        Settle(*locks);
+        for (const Press& press : hand.presses)
+        {
+            for (uint32_t passed = 0; passed < press.after; passed += 10)
+            {
+                Frame(10);
+                locks->Update(10, true, true);
+            }
+            locks->OnMouseDown(Lock(press.lock));
+        }
+        Settle(*locks);
+        EXPECT_EQ(locks->GetState(), ThreeLocksMinigame::kSolved) << hand.name;
+        EXPECT_EQ(Animations(), 0) << hand.name;
+    }
+}
+
 // More presses on the locks than a hand makes while one turns are a flood: those past the ones
 // that may wait are dropped, and that is said once.
 TEST_F(ThreeLocksMinigameTest, PressesPastThoseThatMayWaitForATurnAreDroppedAndSaidOnce)
