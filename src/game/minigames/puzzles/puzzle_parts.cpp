@@ -22,20 +22,10 @@ bool PuzzleSecondPress::Repeats(int32_t answer, uint32_t time) const
     return mAnswer != kNone && answer == mAnswer && time - mTime < TWindowManager::kDoubleClickMs;
 }
 
-bool PuzzleSecondPress::Repeats(int32_t answer) const
-{
-    return Repeats(answer, GetTimer());
-}
-
 void PuzzleSecondPress::Took(int32_t answer, uint32_t time)
 {
     mAnswer = answer;
     mTime = time;
-}
-
-void PuzzleSecondPress::Took(int32_t answer)
-{
-    Took(answer, GetTimer());
 }
 
 PuzzleButton::PuzzleButton(const PuzzleButtonLooks& looks)

@@ -93,9 +93,7 @@ public:
     // True when a press on `answer` made at `time` (the timer's) is the second press of a double
     // click whose first took it.
     bool Repeats(int32_t answer, uint32_t time) const;
-    bool Repeats(int32_t answer) const;
     void Took(int32_t answer, uint32_t time);
-    void Took(int32_t answer);
     void Forget() { mAnswer = kNone; }
 
 private:

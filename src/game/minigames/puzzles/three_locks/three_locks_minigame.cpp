@@ -12,7 +12,6 @@
 #include "framework/widgets/animated_bitmap.h"
 #include "game/minigames/puzzles/puzzle_scene.h"
 #include "platform/log.h"
-#include "platform/shell/application.h"
 #include "render/renderer/draw_spec.h"
 #include "script/lauxlib.h"
 #include "script/lua.h"
@@ -184,8 +183,6 @@ void ThreeLocksMinigame::LockTurnedThunk(void* object, TM_Transform*, uint32_t)
 
 void ThreeLocksMinigame::ShowSequence()
 {
-    // Presses made before the eyes show what to press are no answers to it.
-    mPressesWaiting.clear();
     mState = kAnimating;
     RunAnimationStatement(kStartAnimation);
     TransformManager* manager = TransformManager::Instance();
@@ -250,14 +247,6 @@ void ThreeLocksMinigame::OnLockTurned()
             ShowSequence();
             return;
         }
-        // The presses that waited are taken in turn, each as made when it was, until one turns a
-        // lock again; the rest wait for that turn's end.
-        while (!mTurning && !mPressesWaiting.empty())
-        {
-            const WaitingPress next = mPressesWaiting.front();
-            mPressesWaiting.pop_front();
-            TakePress(next.point, next.time);
-        }
         return;
     }
     ++mCurrentSequence;
@@ -308,31 +297,12 @@ int32_t ThreeLocksMinigame::FindLockAt(const TPoint& point) const
     return -1;
 }
 
-bool ThreeLocksMinigame::KeepPressForItsWait(TPoint point)
+bool ThreeLocksMinigame::TakesPressAfterItsWait(TPoint point) const
 {
-    if (!mTurning || mState != kAnimating || FindLockAt(point) < 0)
-        return false;
-    // More than a hand makes while a lock turns is a flood.
-    if (mPressesWaiting.size() < kMostPressesWaiting)
-        mPressesWaiting.push_back({point, GetTimer()});
-    else if (!mDropSaid)
-    {
-        mDropSaid = true;
-        Log("ThreeLocksMinigame: a press on a lock dropped: more than %zu came while a lock "
-            "turned (said once)",
-            kMostPressesWaiting);
-    }
-    return true;
+    return mTurning && mState == kAnimating && FindLockAt(point) >= 0;
 }
 
 bool ThreeLocksMinigame::OnMouseDown(TPoint point)
-{
-    if (KeepPressForItsWait(point))
-        return true;
-    return TakePress(point, GetTimer());
-}
-
-bool ThreeLocksMinigame::TakePress(TPoint point, uint32_t time)
 {
     if (mState != kAwaitingClick || mCurrentSequence >= mSequences.size())
         return false;
@@ -342,14 +312,14 @@ bool ThreeLocksMinigame::TakePress(TPoint point, uint32_t time)
     const std::vector<int32_t>& sequence = mSequences[mCurrentSequence];
     const bool due = mCurrentStep < sequence.size() && lock == sequence[mCurrentStep];
     // A turn ends within a double click: its second press would turn the locks back.
-    if (!due && mSecondPress.Repeats(lock, time))
+    if (!due && mSecondPress.Repeats(lock, PressTime()))
         return true;
     if (due)
     {
         mState = kAnimating;
         RotateLock(mLocks[static_cast<size_t>(lock)], mRotationAmount, true);
         ++mCurrentStep;
-        mSecondPress.Took(lock, time);
+        mSecondPress.Took(lock, PressTime());
     }
     else
     {
@@ -419,7 +389,6 @@ void ThreeLocksMinigame::LoadOwnState(const uint8_t* data)
     mCurrentSequence = 0;
     mCurrentStep = 0;
     mTurning = false;
-    mPressesWaiting.clear();
     if (progress < 0)
         mState = kSolved;
     else

@@ -211,98 +211,22 @@ TEST_F(ThreeLocksMinigameTest, RightClicksTurnTheLocksAndAWrongOneTurnsThemBack)
     EXPECT_EQ(saved[0], 0x80);
 }
 
-// Presses on the locks while the lock pressed before turns (a quick hand's, which reach one frame)
-// are taken in order as each turn ends: the sequence entered so is solved. A wrong one among them
-// turns the locks back and shows the sequence again, and the presses after it are no answers to
-// that showing.
-TEST_F(ThreeLocksMinigameTest, PressesWhileALockTurnsAreTakenInOrderAsTheTurnsEnd)
+// A press on a lock while the lock pressed before turns is not taken now but is one the puzzle
+// takes at the turn's end (the location keeps it for then); one off the locks, or once the turn
+// is over, is not.
+TEST_F(ThreeLocksMinigameTest, APressOnALockWhileOneTurnsIsForTheTurnsEnd)
 {
     auto locks = Make(Script("{ { 0, 2, 1 } }"));
     Start(*locks);
     Settle(*locks);
-    for (int lock : {0, 2, 1})
-        EXPECT_TRUE(locks->OnMouseDown(Lock(lock))) << lock;
+    EXPECT_FALSE(locks->TakesPressAfterItsWait(Lock(2)));
+    EXPECT_TRUE(locks->OnMouseDown(Lock(0)));
+    EXPECT_TRUE(locks->TakesPressAfterItsWait(Lock(2)));
+    EXPECT_FALSE(locks->TakesPressAfterItsWait(TPoint{100, 500}));
+    EXPECT_FALSE(locks->OnMouseDown(Lock(2)));
     EXPECT_EQ(locks->GetCurrentStep(), 1u);
     Settle(*locks);
-    EXPECT_EQ(locks->GetState(), ThreeLocksMinigame::kSolved);
-    EXPECT_EQ(Activations(), 1);
-    EXPECT_EQ(Animations(), 0);
-
-    auto again = Make(Script("{ { 0, 2, 1 } }"));
-    Start(*again);
-    Settle(*again);
-    for (int lock : {0, 1, 2})
-        EXPECT_TRUE(again->OnMouseDown(Lock(lock))) << lock;
-    Settle(*again);
-    EXPECT_EQ(again->GetState(), ThreeLocksMinigame::kAwaitingClick);
-    EXPECT_EQ(again->GetCurrentStep(), 0u);
-    for (size_t lock = 0; lock < 3; ++lock)
-        EXPECT_NEAR(Turn(*again, lock), 0.0f, 1e-6f) << lock;
-    EXPECT_EQ(Animations(), 0);
-}
-
-// A player's presses on the locks, each so many ms after the one before, whether the lock pressed
-// before still turns or not: a double or triple click on a lock is one press to the player, judged
-// by when it was made however long the turn holds it, and a press on the next lock right behind it
-// counts at once. Each hand enters the sequence, which is solved.
-TEST_F(ThreeLocksMinigameTest, PressesAsAPlayerMakesThemEnterTheSequence)
-{
-    struct Press
-    {
-        int lock;
-        uint32_t after;
-    };
-    const struct
-    {
-        const char* name;
-        int turnMs;
-        std::vector<Press> presses;
-    } kHands[] = {
-        {"single presses", 100, {{0, 0}, {2, 200}, {1, 200}}},
-        {"a double click", 100, {{0, 0}, {0, 50}, {2, 300}, {1, 200}}},
-        {"a triple click", 100, {{0, 0}, {0, 40}, {0, 40}, {2, 300}, {1, 200}}},
-        {"a double click, the next lock right after", 100, {{0, 0}, {0, 40}, {2, 40}, {1, 300}}},
-        {"a triple click, the next locks right after",
-         100,
-         {{0, 0}, {0, 30}, {0, 30}, {2, 30}, {1, 30}}},
-        {"a double click on a turn longer than one", 500, {{0, 0}, {0, 150}, {2, 100}, {1, 700}}},
-    };
-    for (const auto& hand : kHands)
-    {
-        auto locks =
-            Make(Script("{ { 0, 2, 1 } }", "rotationlocktime = " + std::to_string(hand.turnMs)));
-        Start(*locks);
-        Settle(*locks);
-        for (const Press& press : hand.presses)
-        {
-            for (uint32_t passed = 0; passed < press.after; passed += 10)
-            {
-                Frame(10);
-                locks->Update(10, true, true);
-            }
-            locks->OnMouseDown(Lock(press.lock));
-        }
-        Settle(*locks);
-        EXPECT_EQ(locks->GetState(), ThreeLocksMinigame::kSolved) << hand.name;
-        EXPECT_EQ(Animations(), 0) << hand.name;
-    }
-}
-
-// More presses on the locks than a hand makes while one turns are a flood: those past the ones
-// that may wait are dropped, and that is said once.
-TEST_F(ThreeLocksMinigameTest, PressesPastThoseThatMayWaitForATurnAreDroppedAndSaidOnce)
-{
-    auto locks = Make(Script("{ { 0, 2, 1 } }"));
-    Start(*locks);
-    Settle(*locks);
-    EXPECT_TRUE(locks->OnMouseDown(Lock(0)));
-    const char said[] = "ThreeLocksMinigame: a press on a lock dropped";
-    for (size_t i = 0; i < ThreeLocksMinigame::kMostPressesWaiting; ++i)
-        EXPECT_TRUE(locks->OnMouseDown(Lock(2))) << i;
-    EXPECT_EQ(CountInLog(said), 0);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(locks->OnMouseDown(Lock(2))) << i;
-    EXPECT_EQ(CountInLog(said), 1);
+    EXPECT_FALSE(locks->TakesPressAfterItsWait(Lock(2)));
 }
 
 // A turn is quicker than a double click: the second press of one on the lock just turned turns
