@@ -104,6 +104,60 @@ TEST_F(ElectronicLockTest, AfterTheLockThePointerOnBareWallIsTheArrowAgain)
     EXPECT_FALSE(HasShot("after")) << "the game did not end";
 }
 
+// Presses on distinct keys that reach one frame (a quick hand's, handed over in one flush, each
+// press after the move that brought the pointer to it) toggle exactly those keys, each once: the
+// nine keys' patterns are independent, so a press lost, doubled or judged at another's point
+// shows in the lights.
+TEST_F(ElectronicLockTest, EveryKeyOfABurstInOneFrameIsToggledOnce)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int> keys;
+    } kBursts[] = {{"two", {0, 8}},
+                   {"three", {0, 2, 6}},
+                   {"four", {1, 3, 5, 7}},
+                   {"eight", {0, 1, 2, 3, 5, 6, 7, 8}}};
+    // What a key's press flips: itself, the middle of its row and column, or both ends of them
+    // for a middle key.
+    const auto flips = [](int key)
+    {
+        const int row = key / 3;
+        const int column = key % 3;
+        std::string cells(9, '0');
+        const auto flip = [&](int r, int c) { cells[r * 3 + c] ^= 1; };
+        flip(row, column);
+        for (int r : row == 1 ? std::vector<int>{0, 2} : std::vector<int>{1})
+            flip(r, column);
+        for (int c : column == 1 ? std::vector<int>{0, 2} : std::vector<int>{1})
+            flip(row, c);
+        return cells;
+    };
+    std::string script = std::string(kNewPlayer) + ToTheLock();
+    std::vector<std::string> expected;
+    std::string lights(9, '0');
+    for (const auto& burst : kBursts)
+    {
+        std::string clicks = "clicks";
+        for (int key : burst.keys)
+        {
+            clicks += std::string(" ") + kKeys[key];
+            const std::string flipped = flips(key);
+            for (size_t cell = 0; cell < 9; ++cell)
+                lights[cell] ^= static_cast<char>(flipped[cell] - '0');
+        }
+        ASSERT_NE(lights, "111111111") << "the bursts would open the lock";
+        expected.push_back(lights);
+        // The pointer off the keys for the shot: its hand would cover the last key's light.
+        script += clicks + "\nwait 70\nmove 600 100\nwait 3\nshot " + burst.name + "\n";
+    }
+    RunClean(Unprompted(), script + kQuit, "start=scripts/mainmenu.lua");
+    for (size_t i = 0; i < std::size(kBursts); ++i)
+        EXPECT_EQ(Pattern(Shot(kBursts[i].name)), expected[i])
+            << kBursts[i].keys.size() << " presses in one frame";
+    EXPECT_FALSE(HasShot("after")) << "the game did not end";
+}
+
 TEST_F(ElectronicLockTest, AHalfDoneLockIsFoundAsItWasLeftAlsoByTheNextRun)
 {
     const fs::path game = Unprompted();

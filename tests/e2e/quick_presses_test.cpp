@@ -1,6 +1,6 @@
 // End-to-end runs of presses a quick hand makes, which reach the game together, in one frame (an
 // input script's "clicks" line, as the X server hands over a flush): each location played with
-// answers of its puzzles pressed two or three to a frame, and objects taken from the strip and used
+// answers of its puzzles pressed two to five to a frame, and objects taken from the strip and used
 // in the same frame or the next, is completed, each press counted as its own; each of its puzzles
 // says in the log that it was solved, so that a failure names the puzzle whose presses were not.
 #include <gtest/gtest.h>
@@ -36,26 +36,25 @@ struct QuickLocation
 };
 
 const QuickLocation kQuick[] = {
-    // The lamp panel's corners two to a frame; the oil can taken from the strip and used on the
-    // lamp in one frame, the glass in the frame after.
+    // The lamp panel's five answers in one frame; the oil can taken from the strip and used on
+    // the lamp in one frame, the glass in the frame after.
     {0,
-     {{1, "click 320 200", "click 480 200", "clicks 320 200 480 200"},
-      {1, "click 320 360", "click 480 360", "clicks 320 360 480 360"},
+     {{1, "click 320 200", "click 400 280", "clicks 320 200 480 200 320 360 480 360 400 280"},
       {3, "click 376 550", "click 330 330", "clicks 376 550 330 330"},
       {1, "click 446 550", "click 330 282", "clicks 446 550\nclicks 330 282"}},
      {"lockpanel"}},
-    // The scroll's signs and the sky's constellations two to a frame, each pressed as the lens
-    // arrives.
+    // The scroll's five signs in one frame, and the sky's five constellations, each pressed as
+    // the lens arrives.
     {1,
-     {{1, "move 200 200", "click 560 360", "clicks 200 200 560 360"},
-      {1, "move 320 300", "click 600 190", "clicks 320 300 600 190"},
-      {1, "move 560 320", "click 400 230", "clicks 560 320 400 230"},
-      {1, "move 250 110", "click 520 100", "clicks 250 110 520 100"}},
+     {{1, "move 200 200", "click 440 230", "clicks 200 200 560 360 320 300 600 190 440 230"},
+      {1, "move 560 320", "click 260 330", "clicks 560 320 400 230 250 110 520 100 260 330"}},
      {"scrolldesk", "telescope"}},
-    // A ritual's pattern begun two to a frame; the locks' first sequence two to a frame and the
-    // last three, each pressed while the lock before it still turns.
+    // A ritual's pattern begun two to a frame and the last one's five answers in one frame; the
+    // locks' first sequence two to a frame and the last three, each pressed while the lock before
+    // it still turns.
     {2,
      {{5, "click 160 265", "click 280 265", "clicks 160 265 280 265"},
+      {6, "click 160 265", "click 160 265", "clicks 160 265 400 265 640 265 400 265 160 265"},
       {1, "click 250 170", "click 400 170", "clicks 250 170 400 170"},
       {2, "click 550 170", "click 400 170", "clicks 550 170 250 170 400 170"}},
      {"altar", "vault"}},

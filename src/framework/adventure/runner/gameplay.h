@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ConversationController;
@@ -322,14 +323,21 @@ protected:
     };
     void EnterFirstScene();
     // The pending click, to be judged where it was pressed (`point`, the window's own); one that
-    // comes while a click is pending waits for the frame after that click's.
+    // comes while a click is pending or presses wait waits behind them.
     void TakeClick(TPoint point);
-    // A press (`point`, the window's own) that came while a click is pending: it waits behind it,
-    // whatever would take it, so that presses are taken in the order they came.
+    // A press (`point`, the window's own) that came while a click is pending or presses wait: it
+    // waits behind them, whatever would take it, so that presses are taken in the order they
+    // came; or one the scene takes once what it started is done.
     void KeepForLater(TPoint point);
     // The frame has judged its click: the presses that wait are taken in turn, as if they came
-    // now, up to the next one left for the road, which becomes the pending click.
+    // now, up to the next one left for the road, which becomes the pending click, or one the scene
+    // takes once what it started is done.
     void NextClick();
+    // When the press being taken was made: a waiting one's time, else now.
+    uint32_t PressMade() const;
+    // The location waits for what the scene started, and the scene takes a press at `point` once
+    // that is done.
+    bool SceneTakesAfterItsWait(TPoint point) const;
     // Neither the pending click nor those that wait are judged.
     void DropClicks();
     // Where the frame's road looks: a pending press's own point, whatever the pointer did after
@@ -485,14 +493,20 @@ protected:
     // Where the pending click was pressed, on the screen.
     TPoint mClickPoint;
     // A press that came while a click was pending (several reach one frame when a quick hand's
-    // come together), at the window's own point, and whether it was let go of since: each is
-    // judged at its own point, in order, as a press of a frame of its own, whatever the frame rate.
+    // come together) or while the scene finished what a press of its own started (a lock's turn),
+    // at the window's own point, and whether it was let go of since: each is judged at its own
+    // point and time, in order, as a press of a frame of its own, whatever the frame rate. The
+    // location's one queue of presses: no scene keeps one of its own.
     struct LaterClick
     {
         TPoint point;
+        // When it was made, by the timer.
+        uint32_t made = 0;
         bool released = false;
     };
     std::deque<LaterClick> mLaterClicks;
+    // The time of the waiting press being taken, while it is.
+    std::optional<uint32_t> mLaterPressMade;
     // Presses beyond what may wait were dropped, and said so (once a location).
     bool mLaterClicksDropSaid = false;
     uint8_t mHintRequested = 0;

@@ -23,6 +23,7 @@
 #include "framework/widgets/cursor_overlay.h"
 #include "framework/widgets/model_portal.h"
 #include "platform/log.h"
+#include "platform/shell/application.h"
 #include "render/renderer/renderer.h"
 #include "render/renderer/vertex_set.h"
 #include "script/script.h"
@@ -93,7 +94,7 @@ bool Gameplay::OnMouseDown(TPoint point)
         return true;
     // One pressed before it waits to be judged: this one waits behind it, even where the scene
     // would take it at once, so that each is taken in the order it came.
-    if (mClickPending != 0)
+    if (mClickPending != 0 || !mLaterClicks.empty())
     {
         KeepForLater(point);
         return true;
@@ -105,7 +106,7 @@ bool Gameplay::OnMouseDown(TPoint point)
             mConversations->OnMouseDown();
         break;
     case kPlay:
-        if (mActiveScene == nullptr || !mActiveScene->OnMouseDown(point))
+        if (mActiveScene == nullptr || !mActiveScene->TakePress(point, PressMade()))
             TakeClick(point);
         break;
     case kTutorial:
@@ -113,7 +114,10 @@ bool Gameplay::OnMouseDown(TPoint point)
         TakeClick(point);
         break;
     case kWaiting:
-        if (mActiveScene == nullptr || !mActiveScene->KeepPressForItsWait(point))
+        // The scene takes it once what a press of its own started is done.
+        if (SceneTakesAfterItsWait(point))
+            KeepForLater(point);
+        else
             mClickIgnored = true;
         break;
     default:
@@ -124,7 +128,7 @@ bool Gameplay::OnMouseDown(TPoint point)
 
 void Gameplay::TakeClick(TPoint point)
 {
-    if (mClickPending != 0)
+    if (mClickPending != 0 || !mLaterClicks.empty())
     {
         KeepForLater(point);
         return;
@@ -134,11 +138,22 @@ void Gameplay::TakeClick(TPoint point)
     mClickPoint = point;
 }
 
+uint32_t Gameplay::PressMade() const
+{
+    return mLaterPressMade.value_or(GetTimer());
+}
+
+bool Gameplay::SceneTakesAfterItsWait(TPoint point) const
+{
+    return mGameplayState == kWaiting && mActiveScene != nullptr &&
+           mActiveScene->TakesPressAfterItsWait(point);
+}
+
 void Gameplay::KeepForLater(TPoint point)
 {
     if (mLaterClicks.size() < kMostLaterClicks)
     {
-        mLaterClicks.push_back({point, false});
+        mLaterClicks.push_back({point, PressMade(), false});
         return;
     }
     // More than a hand makes in a frame is a flood: it waits no longer than a few frames.
@@ -153,19 +168,25 @@ void Gameplay::KeepForLater(TPoint point)
 void Gameplay::NextClick()
 {
     mClickPending = 0;
-    // Each press that waited is taken as if it came now, by what takes presses now: one the
-    // scene takes lets the next be taken too; one left for the road is the next frame's click.
-    while (mClickPending == 0 && !mLaterClicks.empty())
+    // Each press that waited is taken as if it came now (but as made when it was), by what takes
+    // presses now: one the scene takes lets the next be taken too; one left for the road is the
+    // next frame's click; one the scene takes once what it started is done waits for that.
+    std::deque<LaterClick> waiting;
+    waiting.swap(mLaterClicks);
+    while (mClickPending == 0 && !waiting.empty() && !SceneTakesAfterItsWait(waiting.front().point))
     {
-        const LaterClick next = mLaterClicks.front();
-        mLaterClicks.pop_front();
+        const LaterClick next = waiting.front();
+        waiting.pop_front();
+        mLaterPressMade = next.made;
         OnMouseDown(next.point);
+        mLaterPressMade.reset();
         // Its release, which came after it, goes where a release goes now: not behind the
         // presses that still wait.
         if (next.released && GetState() == kIdle && mGameplayState == kPlay &&
             mActiveScene != nullptr)
             mActiveScene->OnMouseUp(next.point);
     }
+    mLaterClicks.insert(mLaterClicks.begin(), waiting.begin(), waiting.end());
 }
 
 void Gameplay::DropClicks()

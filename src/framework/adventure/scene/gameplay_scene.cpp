@@ -139,7 +139,20 @@ bool GameplayScene::OnMouseDown(TPoint)
     return false;
 }
 
-bool GameplayScene::KeepPressForItsWait(TPoint)
+bool GameplayScene::TakePress(TPoint point, uint32_t time)
+{
+    mPressTime = time;
+    const bool taken = OnMouseDown(point);
+    mPressTime.reset();
+    return taken;
+}
+
+uint32_t GameplayScene::PressTime() const
+{
+    return mPressTime.value_or(GetTimer());
+}
+
+bool GameplayScene::TakesPressAfterItsWait(TPoint) const
 {
     return false;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GameplayArea;
@@ -45,9 +46,13 @@ public:
     virtual void Draw(const TDrawSpec& spec);
     virtual void DrawEffects(const TDrawSpec& spec);
     virtual bool OnMouseDown(TPoint point);
-    // A press that comes while the location waits for what the scene started (its own animation
-    // holds play): true when the scene keeps it for the wait's end. None does by default.
-    virtual bool KeepPressForItsWait(TPoint point);
+    // A press made at `time` (the timer's) taken now, maybe some frames after it was made: the
+    // scene's OnMouseDown, with PressTime() answering `time` while it runs.
+    bool TakePress(TPoint point, uint32_t time);
+    // While the location waits for what a press of the scene started (a turn it plays holds
+    // play): true when a press at `point` is one the scene takes once that is done, so that the
+    // location keeps it for then. None is by default.
+    virtual bool TakesPressAfterItsWait(TPoint point) const;
     virtual bool OnMouseUp(TPoint point);
     virtual void Pause(bool includeSounds);
     virtual void Resume(bool includeSounds);
@@ -132,6 +137,9 @@ public:
     const std::vector<TString>& GetExtraAnimationNames() const { return mExtraAnimationNames; }
 
 protected:
+    // When the press being taken was made: the timer's time now outside TakePress.
+    uint32_t PressTime() const;
+
     std::vector<TString> mExtraTextureNames;
     std::vector<TString> mExtraAnimationNames;
     std::vector<std::shared_ptr<GameplayEntity>> mEntities;
@@ -152,6 +160,9 @@ protected:
     std::vector<uint8_t> mPendingAnimations;
 
 private:
+    // The time TakePress gives, while it runs.
+    std::optional<uint32_t> mPressTime;
+
     void ReadSounds(const TLuaTable& scene, const TLuaTable& sceneInfo);
     void SortIntoKinds();
 };

@@ -17,16 +17,15 @@
 
 #include <cstdio>
 
-bool PuzzleSecondPress::Repeats(int32_t answer) const
+bool PuzzleSecondPress::Repeats(int32_t answer, uint32_t time) const
 {
-    return mAnswer != kNone && answer == mAnswer &&
-           GetTimer() - mTime < TWindowManager::kDoubleClickMs;
+    return mAnswer != kNone && answer == mAnswer && time - mTime < TWindowManager::kDoubleClickMs;
 }
 
-void PuzzleSecondPress::Took(int32_t answer)
+void PuzzleSecondPress::Took(int32_t answer, uint32_t time)
 {
     mAnswer = answer;
-    mTime = GetTimer();
+    mTime = time;
 }
 
 PuzzleButton::PuzzleButton(const PuzzleButtonLooks& looks)

@@ -90,9 +90,10 @@ struct PuzzleLensTraits
 class PuzzleSecondPress
 {
 public:
-    // True when a press now on `answer` is the second press of a double click whose first took it.
-    bool Repeats(int32_t answer) const;
-    void Took(int32_t answer);
+    // True when a press on `answer` made at `time` (the timer's) is the second press of a double
+    // click whose first took it.
+    bool Repeats(int32_t answer, uint32_t time) const;
+    void Took(int32_t answer, uint32_t time);
     void Forget() { mAnswer = kNone; }
 
 private:

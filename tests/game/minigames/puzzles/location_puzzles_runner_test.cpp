@@ -433,6 +433,77 @@ TEST_F(LocationPuzzlesRunnerTest, TheLocksAreTurnedThroughTheRunnerAndKeptByTheN
     EXPECT_EQ(Completed(gameplay, "vault"), ThreeLocksMinigame::kSolvedByte);
 }
 
+// A player's presses on the locks through the runner, each so many ms after the one before,
+// whether the lock pressed before still turns or not, and what they make of the first sequence
+// (locks 1, 2 and 0): a double or triple click on a lock is one press to the player, judged by when
+// it was made however long the turn holds it, and a press on the next lock right behind it counts
+// at once. A wrong lock among them turns the locks back, and the presses after it are no answers
+// to the sequence shown again.
+struct LockPress
+{
+    int lock;
+    uint32_t after;
+};
+const struct LockHand
+{
+    const char* name;
+    int turnMs;
+    std::vector<LockPress> presses;
+    bool entered;
+} kLockHands[] = {
+    {"Singles", 100, {{1, 0}, {2, 200}, {0, 200}}, true},
+    {"DoubleClick", 100, {{1, 0}, {1, 50}, {2, 300}, {0, 200}}, true},
+    {"TripleClick", 100, {{1, 0}, {1, 40}, {1, 40}, {2, 300}, {0, 200}}, true},
+    {"DoubleClickThenTheNextLock", 100, {{1, 0}, {1, 40}, {2, 40}, {0, 300}}, true},
+    {"TripleClickThenTheNextLock", 100, {{1, 0}, {1, 30}, {1, 30}, {2, 30}, {0, 30}}, true},
+    {"DoubleClickOnATurnLongerThanOne", 500, {{1, 0}, {1, 150}, {2, 100}, {0, 700}}, true},
+    {"AWrongLockAmongThem", 100, {{1, 0}, {0, 20}, {2, 20}}, false},
+};
+
+class LockHandTest : public LocationPuzzlesRunnerTest, public ::testing::WithParamInterface<size_t>
+{
+};
+
+TEST_P(LockHandTest, ThePressesEnterTheSequenceAsThePlayerMeansThem)
+{
+    const LockHand& hand = kLockHands[GetParam()];
+    File("assets/scripts/minigames/threelocks.lua",
+         std::string(kLocksScript) + " rotationlocktime = " + std::to_string(hand.turnMs) +
+             " sequences = { { 1, 2, 0 }, { 1 } }");
+    PuzzleGameplay* gameplay = Open("vault");
+    ASSERT_NE(gameplay, nullptr) << Log();
+    auto* locks = Puzzle<ThreeLocksMinigame>(*gameplay, "vault");
+    ASSERT_NE(locks, nullptr);
+    const TPoint lock[3] = {{250, 170}, {400, 170}, {550, 170}};
+    Wait(5);
+    gameplay->GameplayActivateEvent("lift");
+    Wait(2);
+    Frames(gameplay, 100);
+    ASSERT_EQ(locks->GetState(), ThreeLocksMinigame::kAwaitingClick);
+    for (const LockPress& press : hand.presses)
+    {
+        for (uint32_t passed = 0; passed < press.after; passed += 10)
+            Frame(10);
+        MouseAt(lock[press.lock]);
+        gameplay->OnMouseDown(lock[press.lock]);
+        gameplay->OnMouseUp(lock[press.lock]);
+    }
+    // Every turn and the eyes' next showing over.
+    Wait(150);
+    EXPECT_EQ(locks->GetState(), ThreeLocksMinigame::kAwaitingClick);
+    EXPECT_EQ(locks->GetCurrentSequence(), hand.entered ? 1u : 0u);
+    EXPECT_EQ(locks->GetCurrentStep(), 0u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(locks->GetLocks()[i]->GetTransform().GetRotationZ(),
+                    hand.entered ? 0.25f : 0.0f, 1e-6f)
+            << i;
+    Close(gameplay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hands, LockHandTest, ::testing::Range<size_t>(0, std::size(kLockHands)),
+                         [](const testing::TestParamInfo<size_t>& info)
+                         { return kLockHands[info.param].name; });
+
 // A solved puzzle whose event the location lacks (misspelt there): said as the location loads,
 // with the scene that names it, and again when the solved puzzle asks for it; the player stays.
 TEST_F(LocationPuzzlesRunnerTest, APuzzlesEventTheLocationLacksIsSaidAtLoadAndWhenAskedFor)

@@ -197,10 +197,10 @@ bool RitualPuzzleScene::OnMouseDown(TPoint point)
         return false;
     // A pattern may name one crystal twice in a row, and then a quick second press is its step.
     RitualPattern& pattern = mPatterns[mCurrentPattern];
-    if (mSecondPress.Repeats(crystal) && pattern.GetDue() != crystal)
+    if (mSecondPress.Repeats(crystal, PressTime()) && pattern.GetDue() != crystal)
         return true;
     if (pattern.Answer(crystal))
-        mSecondPress.Took(crystal);
+        mSecondPress.Took(crystal, PressTime());
     else
         mSecondPress.Forget();
     return true;

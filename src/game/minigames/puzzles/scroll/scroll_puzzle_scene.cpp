@@ -213,7 +213,7 @@ bool ScrollPuzzleScene::OnMouseDown(TPoint point)
         return false;
     const TRect& lens = mLens.GetCollisionRect();
     if (mFound > 0 && RectsTouch(lens, mAnswers[static_cast<size_t>(mFound - 1)]) &&
-        mSecondPress.Repeats(mFound - 1))
+        mSecondPress.Repeats(mFound - 1, PressTime()))
         return true;
     for (size_t i = 0; i < kAnswers; ++i)
     {
@@ -227,7 +227,7 @@ bool ScrollPuzzleScene::OnMouseDown(TPoint point)
             continue;
         }
         ++mFound;
-        mSecondPress.Took(static_cast<int32_t>(i));
+        mSecondPress.Took(static_cast<int32_t>(i), PressTime());
         mButtons[i].SetLit(true);
         mLens.LightNextGlow();
         ArmSoundEffect(mSoundClick.get());

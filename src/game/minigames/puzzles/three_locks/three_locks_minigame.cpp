@@ -183,8 +183,6 @@ void ThreeLocksMinigame::LockTurnedThunk(void* object, TM_Transform*, uint32_t)
 
 void ThreeLocksMinigame::ShowSequence()
 {
-    // Presses made before the eyes show what to press are no answers to it.
-    mPressesWaiting.clear();
     mState = kAnimating;
     RunAnimationStatement(kStartAnimation);
     TransformManager* manager = TransformManager::Instance();
@@ -249,13 +247,6 @@ void ThreeLocksMinigame::OnLockTurned()
             ShowSequence();
             return;
         }
-        // The next press that waited is taken as if it came now; the rest wait for its turn.
-        if (!mPressesWaiting.empty())
-        {
-            const TPoint next = mPressesWaiting.front();
-            mPressesWaiting.pop_front();
-            OnMouseDown(next);
-        }
         return;
     }
     ++mCurrentSequence;
@@ -306,27 +297,13 @@ int32_t ThreeLocksMinigame::FindLockAt(const TPoint& point) const
     return -1;
 }
 
-bool ThreeLocksMinigame::KeepPressForItsWait(TPoint point)
+bool ThreeLocksMinigame::TakesPressAfterItsWait(TPoint point) const
 {
-    if (!mTurning || mState != kAnimating || FindLockAt(point) < 0)
-        return false;
-    // More than a hand makes while a lock turns is a flood.
-    if (mPressesWaiting.size() < kMostPressesWaiting)
-        mPressesWaiting.push_back(point);
-    else if (!mDropSaid)
-    {
-        mDropSaid = true;
-        Log("ThreeLocksMinigame: a press on a lock dropped: more than %zu came while a lock "
-            "turned (said once)",
-            kMostPressesWaiting);
-    }
-    return true;
+    return mTurning && mState == kAnimating && FindLockAt(point) >= 0;
 }
 
 bool ThreeLocksMinigame::OnMouseDown(TPoint point)
 {
-    if (KeepPressForItsWait(point))
-        return true;
     if (mState != kAwaitingClick || mCurrentSequence >= mSequences.size())
         return false;
     const int32_t lock = FindLockAt(point);
@@ -335,14 +312,14 @@ bool ThreeLocksMinigame::OnMouseDown(TPoint point)
     const std::vector<int32_t>& sequence = mSequences[mCurrentSequence];
     const bool due = mCurrentStep < sequence.size() && lock == sequence[mCurrentStep];
     // A turn ends within a double click: its second press would turn the locks back.
-    if (!due && mSecondPress.Repeats(lock))
+    if (!due && mSecondPress.Repeats(lock, PressTime()))
         return true;
     if (due)
     {
         mState = kAnimating;
         RotateLock(mLocks[static_cast<size_t>(lock)], mRotationAmount, true);
         ++mCurrentStep;
-        mSecondPress.Took(lock);
+        mSecondPress.Took(lock, PressTime());
     }
     else
     {
@@ -412,7 +389,6 @@ void ThreeLocksMinigame::LoadOwnState(const uint8_t* data)
     mCurrentSequence = 0;
     mCurrentStep = 0;
     mTurning = false;
-    mPressesWaiting.clear();
     if (progress < 0)
         mState = kSolved;
     else

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -36,8 +35,6 @@ public:
     static constexpr uint32_t kMaxSavedSteps = 127;
     // The turns' and the eyes' S-curve.
     static constexpr float kSmoothing = -0.5f;
-    // The presses on a lock that may wait for a turn's end.
-    static constexpr size_t kMostPressesWaiting = 8;
 
     // The base scene, then the script's globals in their order. A missing "locks", "eyes" or
     // "sequences", a name that is no layer of the scene or a sequence that is no table is a fatal
@@ -54,12 +51,12 @@ public:
     // again), then shows the sequence. The turn sound counts down always; the base runs last.
     void Update(uint32_t elapsedMs, bool active, bool playing) override;
     // Only while awaiting a click, and only on a lock: a right lock turns, a wrong one turns the
-    // sequence's back; every press on a lock is used.
+    // sequence's back; every press on a lock is used. A second press of a double click on the
+    // lock just turned, judged by when it was made, turns nothing.
     bool OnMouseDown(TPoint point) override;
-    // A press on a lock while a lock the player pressed turns (the turn holds play) waits for the
-    // turn's end, in order, and is taken then: a quick hand's presses that reach one frame each
-    // count.
-    bool KeepPressForItsWait(TPoint point) override;
+    // A press on a lock while a lock the player pressed turns (the turn holds play) is taken at the
+    // turn's end: a quick hand's presses that reach one frame each count.
+    bool TakesPressAfterItsWait(TPoint point) const override;
     void Pause(bool active) override;
     void Resume(bool active) override;
     // The lock cursor over a lock while a click is awaited.
@@ -102,10 +99,6 @@ private:
     int32_t mState = kWaiting;
     // A lock the player pressed turns (or the locks turn back): presses on a lock wait for it.
     bool mTurning = false;
-    // The presses on a lock that came while one turned, in order; the eyes' showing drops them.
-    std::deque<TPoint> mPressesWaiting;
-    // Presses beyond what may wait were dropped, and said so.
-    bool mDropSaid = false;
     std::vector<GameplayLayer*> mLocks;
     std::vector<GameplayLayer*> mEyes;
     std::vector<std::vector<int32_t>> mSequences;

@@ -211,51 +211,22 @@ TEST_F(ThreeLocksMinigameTest, RightClicksTurnTheLocksAndAWrongOneTurnsThemBack)
     EXPECT_EQ(saved[0], 0x80);
 }
 
-// Presses on the locks while the lock pressed before turns (a quick hand's, which reach one frame)
-// are taken in order as each turn ends: the sequence entered so is solved. A wrong one among them
-// turns the locks back and shows the sequence again, and the presses after it are no answers to
-// that showing.
-TEST_F(ThreeLocksMinigameTest, PressesWhileALockTurnsAreTakenInOrderAsTheTurnsEnd)
+// A press on a lock while the lock pressed before turns is not taken now but is one the puzzle
+// takes at the turn's end (the location keeps it for then); one off the locks, or once the turn
+// is over, is not.
+TEST_F(ThreeLocksMinigameTest, APressOnALockWhileOneTurnsIsForTheTurnsEnd)
 {
     auto locks = Make(Script("{ { 0, 2, 1 } }"));
     Start(*locks);
     Settle(*locks);
-    for (int lock : {0, 2, 1})
-        EXPECT_TRUE(locks->OnMouseDown(Lock(lock))) << lock;
+    EXPECT_FALSE(locks->TakesPressAfterItsWait(Lock(2)));
+    EXPECT_TRUE(locks->OnMouseDown(Lock(0)));
+    EXPECT_TRUE(locks->TakesPressAfterItsWait(Lock(2)));
+    EXPECT_FALSE(locks->TakesPressAfterItsWait(TPoint{100, 500}));
+    EXPECT_FALSE(locks->OnMouseDown(Lock(2)));
     EXPECT_EQ(locks->GetCurrentStep(), 1u);
     Settle(*locks);
-    EXPECT_EQ(locks->GetState(), ThreeLocksMinigame::kSolved);
-    EXPECT_EQ(Activations(), 1);
-    EXPECT_EQ(Animations(), 0);
-
-    auto again = Make(Script("{ { 0, 2, 1 } }"));
-    Start(*again);
-    Settle(*again);
-    for (int lock : {0, 1, 2})
-        EXPECT_TRUE(again->OnMouseDown(Lock(lock))) << lock;
-    Settle(*again);
-    EXPECT_EQ(again->GetState(), ThreeLocksMinigame::kAwaitingClick);
-    EXPECT_EQ(again->GetCurrentStep(), 0u);
-    for (size_t lock = 0; lock < 3; ++lock)
-        EXPECT_NEAR(Turn(*again, lock), 0.0f, 1e-6f) << lock;
-    EXPECT_EQ(Animations(), 0);
-}
-
-// More presses on the locks than a hand makes while one turns are a flood: those past the ones
-// that may wait are dropped, and that is said once.
-TEST_F(ThreeLocksMinigameTest, PressesPastThoseThatMayWaitForATurnAreDroppedAndSaidOnce)
-{
-    auto locks = Make(Script("{ { 0, 2, 1 } }"));
-    Start(*locks);
-    Settle(*locks);
-    EXPECT_TRUE(locks->OnMouseDown(Lock(0)));
-    const char said[] = "ThreeLocksMinigame: a press on a lock dropped";
-    for (size_t i = 0; i < ThreeLocksMinigame::kMostPressesWaiting; ++i)
-        EXPECT_TRUE(locks->OnMouseDown(Lock(2))) << i;
-    EXPECT_EQ(CountInLog(said), 0);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(locks->OnMouseDown(Lock(2))) << i;
-    EXPECT_EQ(CountInLog(said), 1);
+    EXPECT_FALSE(locks->TakesPressAfterItsWait(Lock(2)));
 }
 
 // A turn is quicker than a double click: the second press of one on the lock just turned turns
