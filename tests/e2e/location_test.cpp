@@ -735,7 +735,9 @@ TEST_F(LocationTest, AMissingPictureIsSaidOnce)
     ExpectLogged("ERROR:Inventory object 'dev_key' cannot read its picture 'dev/kye': no such "
                  "picture or description",
                  1);
-    ExpectLogged("ERROR:CreateCollisionMaskAndHilite failed.", 1);
+    ExpectLogged("ERROR:CreateCollisionMaskAndHilite failed: inventory object 'dev_key' has no "
+                 "picture 'dev/kye' to make its mask of, so it is not shown",
+                 1);
     ExpectLogged("ERROR: Inventory object 'dev_key' has no part 1 (it has 0)", 1);
 }
 

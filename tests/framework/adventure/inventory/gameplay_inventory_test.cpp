@@ -655,8 +655,10 @@ TEST_F(InventoryTest, TexturesMasksAndTheGlow)
     lost->RefreshCollisionMask();
     EXPECT_TRUE(lost->CreateCollisionMaskAndHilite());
     lost->RefreshCollisionMask();
-    EXPECT_EQ(rendertest::CountOf(Log(), "ERROR:CreateCollisionMaskAndHilite failed.   "
-                                         "FILE:gameplayinventory LINE:600"),
+    EXPECT_EQ(rendertest::CountOf(Log(),
+                                  "ERROR:CreateCollisionMaskAndHilite failed: inventory "
+                                  "object 'lost' has no picture 'inv/lost' to make its mask "
+                                  "of, so it is not shown   FILE:gameplayinventory LINE:600"),
               1);
     EXPECT_EQ(rendertest::CountOf(Log(), "ERROR:Inventory object 'lost' cannot read its picture "
                                          "'inv/lost': no such picture or description"),
