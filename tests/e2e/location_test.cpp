@@ -738,7 +738,9 @@ TEST_F(LocationTest, AMissingPictureIsSaidOnce)
     ExpectLogged("ERROR:CreateCollisionMaskAndHilite failed: inventory object 'dev_key' has no "
                  "picture 'dev/kye' to make its mask of, so it is not shown",
                  1);
-    ExpectLogged("ERROR: Inventory object 'dev_key' has no part 1 (it has 0)", 1);
+    ExpectLogged("ERROR:Inventory object 'dev_key' has no part 1 (it has 0): its picture 'dev/kye' "
+                 "could not be read",
+                 1);
 }
 
 // Content shapes that once left the location unable to end, each on a copy of the development

@@ -461,7 +461,7 @@ void GameplayInventory::AddPart(int32_t part, bool count)
                 : TString::Format("its picture '%s' has %d frames: the whole, its silhouette and "
                                   "a frame a part after them",
                                   mImage.c_str(), static_cast<int>(picture->GetFrameCount()));
-        ReportError(TString::Format(" Inventory object '%s' has no part %d (it has %d): %s",
+        ReportError(TString::Format("Inventory object '%s' has no part %d (it has %d): %s",
                                     mName.c_str(), part, static_cast<int>(mParts.size()),
                                     why.c_str())
                         .c_str(),
