@@ -540,7 +540,7 @@ TEST_F(InventoryTest, PartsFadeInTogetherAndCompleteTheObject)
     // Numbers from content that name no part are logged and change nothing.
     key->AddPart(0, true);
     key->AddPart(4, true);
-    EXPECT_EQ(rendertest::CountOf(Log(), "ERROR: Inventory object 'key' has no part 0"), 1);
+    EXPECT_EQ(rendertest::CountOf(Log(), "ERROR:Inventory object 'key' has no part 0"), 1);
     EXPECT_EQ(rendertest::CountOf(Log(), "has no part 4"), 1);
     EXPECT_EQ(key->GetPartsFound(), 1);
     Run(100, key.get());
