@@ -435,7 +435,7 @@ local kNameHomes = {
     area = "area of the location's scenes", layer = "layer or text of the location's scenes",
     item = "item of the location's scenes", inventory = "object of the location's inventory",
     particle = "particle effect of the location's scenes",
-    sound = "sound of the location's scenes or soundeffects",
+    sound = "sound of the location's scenes",
     animation = "animation of the location's animations",
     conversation = "conversation of the location's conversations",
     character = "character of the gameplay window's characterinfo (scripts/locations/common.lua)",
@@ -699,8 +699,10 @@ end
 for _, a in ipairs(g.animations or {}) do
     animations[a.name] = a
 end
+-- Nothing starts the location's own sounds: events and animations find only the scenes' sounds.
 for _, s in ipairs(g.soundeffects or {}) do
-    sounds[s.name] = true
+    Fault("sound " .. Named(s.name) .. " of the location's soundeffects is never heard: nothing "
+        .. "starts the location's own sounds (events and animations start only a scene's sounds)")
 end
 for _, name in ipairs(g.scenes or {}) do
     local scene = g[name]

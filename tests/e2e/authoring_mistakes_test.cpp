@@ -386,7 +386,7 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
          kQuiet, ""},
         {"g.animations[1].activatesounds = { 'gate_wnd' }",
          "animation door_swing lists an unknown activatesounds gate_wnd, which names no sound of "
-         "the location's scenes or soundeffects",
+         "the location's scenes",
          kQuiet, ""},
         {"g.events[2].inventorytodeactivate = { 'gatky' }",
          "event open_door lists an unknown inventorytodeactivate gatky, which names no object of "
@@ -499,6 +499,43 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
          "x 40, past its sheet items/key_half1.png of 40 x 40",
          kQuiet, "", "items/key_half1.xml", "<frame x=\"0\" y=\"0\" w=\"40\"",
          "<frame x=\"0\" y=\"0\" w=\"400\""},
+        // What the game says as it loads or plays: each line names the file, the entity and the
+        // key, and a fault met again and again is said once.
+        {"g.soundeffects = { { name = 'gh_rain', sounds = { 'wind' } } } "
+         "g.events[1].soundstoactivate = { 'gh_rain' }",
+         "sound gh_rain of the location's soundeffects is never heard: nothing starts the "
+         "location's own sounds",
+         kSaid,
+         "The location has no scene sound 'gh_rain', which event 'start' names: it is a sound of "
+         "the location's \"soundeffects\", which events and animations do not start"},
+        {"g.gatehouse.layers[2].path = { filename = 'scenes/gatehouse/flight.txt', loop = true, "
+         "duration = 20 }",
+         "no file scenes/gatehouse/flight.txt in assets (layer gatehouse_door's path's filename)",
+         kSaid,
+         "Picture 'gatehouse_door' has a \"path\" motion whose \"filename\" "
+         "'scenes/gatehouse/flight.txt' cannot be read: it does not move along it"},
+        {"g.gatehouse.layers[2].path = { filenme = 'scenes/gatehouse/flight.txt', loop = true, "
+         "duration = 20 }",
+         "layer gatehouse_door's path has the key filenme, which no path has", kSaid,
+         "Picture 'gatehouse_door' has a \"path\" motion whose \"filename\" is missing: it does "
+         "not move along it"},
+        {"g.gatehouse.sounds[1].initialdelay = 0",
+         "no sound wind in assets (sound gate_wind's sounds)", kSaid,
+         "Sound 'gate_wind' has 'wind' in its \"sounds\", which audio/snd.txt lacks: it is never "
+         "heard",
+         "audio/snd.txt", ",wind,22,", ",wnd,22,"},
+        {"g.minigames.lockpnel, g.minigames.lockpanel = g.minigames.lockpanel, nil",
+         "minigame scene lockpnel is not a scene", kSaid,
+         "The location has no scene 'lockpnel', which \"minigames\" names for the puzzle "
+         "'electroniclockscene': no scene plays it"},
+        {"g.events[1].inventorytomakeinvisible = { 'gatekey' }",
+         "initial_event has an action or makes objects invisible", kSaid,
+         "The location's \"initial_event\" 'start' makes inventory object 'gatekey' invisible "
+         "(\"inventorytomakeinvisible\")"},
+        {"", "inventory gatekey's image inventory/gatekey has no mask", kSaid,
+         "CreateCollisionMaskAndHilite failed: inventory object 'gatekey' has no mask picture "
+         "'inventory/gatekey', so it is not shown",
+         "inventory/gatekey.png"},
     };
     for (const auto& mistake : mistakes)
     {
@@ -528,12 +565,12 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
                       code);
             EXPECT_EQ(code, mistake.load == kFatal ? kFatalErrorStatus : 0);
             EXPECT_EQ(LoggedLines(std::string("ERROR:") + mistake.said), 1u) << ReadFile(LogFile());
-            // A fatal line names the file to mend: its own, or the location's script.
+            // The line names the file to mend: its own, or the location's script.
             const std::string log = ReadFile(LogFile());
-            const size_t fatal = log.find(std::string("ERROR:") + mistake.said);
-            if (mistake.load == kFatal && fatal != std::string::npos)
+            const size_t said = log.find(std::string("ERROR:") + mistake.said);
+            if (said != std::string::npos)
             {
-                EXPECT_NE(log.substr(fatal, log.find('\n', fatal) - fatal).find(".lua"),
+                EXPECT_NE(log.substr(said, log.find('\n', said) - said).find(".lua"),
                           std::string::npos)
                     << log;
             }

@@ -668,6 +668,26 @@ TEST_F(GatehouseTest, AMissingAreaPictureIsLoggedAndTheLocationPlays)
     EXPECT_NE(At(Shot("found"), 150, 300), At(hall, 150, 300));
 }
 
+// Odo's greeting with its "characterstoshow" misspelt: nobody stands for its speaker, so both its
+// lines are skipped (and said), and the conversation that had nobody to slide out gives the clicks
+// back: the location is played to its end.
+TEST_F(GatehouseTest, AGreetingWhoseLinesAreAllSkippedLetsTheLocationBePlayedToItsEnd)
+{
+    const fs::path game =
+        CopyEdited(kGatehouseScript,
+                   "characterstoshow = \\{ \"odo\" \\}, nextconversation = "
+                   "\"odo_intro2\"",
+                   "charactertoshow = { \"odo\" }, nextconversation = \"odo_intro2\"");
+    const std::string script = "focus gained\nwait 60\n" +
+                               Walk("item_key_2", "item_oilcan", kHints) +
+                               Walk("item_lampglass", "odo_thanks", kAlways) + "wait 300\nclose\n";
+    EXPECT_EQ(RunOk(game, script, "start=scripts/dev/gatehouse.lua"),
+              (Traces{"start", "complete 0", "map"}));
+    ExpectLogged("ERROR:Conversation 'odo_intro2': its speaker 'odo' is not on screen; the line is "
+                 "skipped",
+                 1);
+}
+
 // A label missing from the string table: its line in the log, and the greeting goes on.
 TEST_F(GatehouseTest, AMissingLabelIsLogged)
 {

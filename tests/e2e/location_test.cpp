@@ -735,8 +735,12 @@ TEST_F(LocationTest, AMissingPictureIsSaidOnce)
     ExpectLogged("ERROR:Inventory object 'dev_key' cannot read its picture 'dev/kye': no such "
                  "picture or description",
                  1);
-    ExpectLogged("ERROR:CreateCollisionMaskAndHilite failed.", 1);
-    ExpectLogged("ERROR: Inventory object 'dev_key' has no part 1 (it has 0)", 1);
+    ExpectLogged("ERROR:CreateCollisionMaskAndHilite failed: inventory object 'dev_key' has no "
+                 "picture 'dev/kye' to make its mask of, so it is not shown",
+                 1);
+    ExpectLogged("ERROR:Inventory object 'dev_key' has no part 1 (it has 0): its picture 'dev/kye' "
+                 "could not be read",
+                 1);
 }
 
 // Content shapes that once left the location unable to end, each on a copy of the development
@@ -1017,14 +1021,18 @@ TEST_F(LocationTest, AMisspeltNextConversationRunsOnToTheEnd)
               (Traces{"start", "complete 0", "map"}));
     ExpectLogged("ERROR:The location has no conversation 'dev_helo', which conversation "
                  "'dev_hello' names");
-    ExpectLogged("ERROR:Cannot find conversation 'dev_helo'; it is skipped", 2);
+    // Said once, and counted: the count is said as the location is left.
+    ExpectLogged("ERROR:Cannot find conversation 'dev_helo'; it is skipped", 1);
+    ExpectLogged("ERROR:Said 2 times in all while scripts/dev/location.lua was played: Cannot find "
+                 "conversation 'dev_helo'; it is skipped");
     EXPECT_EQ(LoggedLines("ERROR:"), 3u) << ReadFile(LogFile());
 }
 
 // Names looked for where the one using them looks: the first event starts a sound of the location
-// (not of a scene), which no event can start, so the load says so; then a chain of next events
-// that comes round again, an object of no parts that no event hands out (two lines) and an item
-// giving a part its object lacks, one line each. The location plays on to its end.
+// (not of a scene), which no event can start, so the load says so (and that it is never heard);
+// then a chain of next events that comes round again, an object of no parts that no event hands
+// out (two lines) and an item giving a part its object lacks, one line each. The location plays on
+// to its end.
 TEST_F(LocationTest, NamesWhereTheyAreUsedAndShapesThatNeverEndAreSaidAtLoad)
 {
     const fs::path game = CopyGame("shapes");
@@ -1050,7 +1058,9 @@ TEST_F(LocationTest, NamesWhereTheyAreUsedAndShapesThatNeverEndAreSaidAtLoad)
                     "start=scripts/dev/location.lua"),
               (Traces{"start", "complete 0", "map"}));
     for (const char* line :
-         {"ERROR:The location has no scene sound 'dev_wind', which event 'dev_start' names",
+         {"ERROR:The location has no scene sound 'dev_wind', which event 'dev_start' names: it is "
+          "a sound of the location's \"soundeffects\", which events and animations do not start",
+          "ERROR:Sound 'dev_wind' of the location's \"soundeffects\" is never heard",
           "ERROR:Event 'dev_tick' leads back to itself through its next events ('dev_tick' -> "
           "'dev_tock' -> 'dev_tick'); the chain never ends",
           "ERROR:Inventory object 'dev_coin' has \"partcount\" 0; it needs at least 1 part",
@@ -1061,8 +1071,9 @@ TEST_F(LocationTest, NamesWhereTheyAreUsedAndShapesThatNeverEndAreSaidAtLoad)
           "parts"})
         ExpectLogged(line);
     // The part the key's picture lacks is said again when the item arrives.
-    ExpectLogged("ERROR: Inventory object 'dev_key' has no part 2 (it has 1)");
-    EXPECT_EQ(LoggedLines("ERROR:"), 6u) << ReadFile(LogFile());
+    ExpectLogged("ERROR:Inventory object 'dev_key' has no part 2 (it has 1): its picture 'dev/key' "
+                 "has 3 frames");
+    EXPECT_EQ(LoggedLines("ERROR:"), 7u) << ReadFile(LogFile());
 }
 
 // Shapes said at load, one line each, on copies of the development location; each runs on as far

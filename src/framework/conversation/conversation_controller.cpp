@@ -404,8 +404,16 @@ void ConversationController::Finish()
     EndConversation();
     if (AudioManager* audio = AudioManager::Instance(); audio != nullptr && mSoundExit != 0)
         audio->PlayIndex(mSoundExit);
+    // With nobody on screen to slide out (every line skipped, or all gone already) no slide-out
+    // will ever report: what waits for them all to go is released after the end, or it would wait
+    // for ever. Taken first: whoever hears the end may free the controller.
+    Callback* gone = nullptr;
+    if (mLeftCharacters.empty() && mRightCharacters.empty())
+        std::swap(gone, mOnAllGone);
     if (ended != nullptr)
         ended->Call(nullptr, 0);
+    if (gone != nullptr)
+        gone->Call(nullptr, 0);
 }
 
 void ConversationController::EndConversation()

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 uint32_t redShift = 0;
 uint32_t greenShift = 0;
@@ -20,6 +23,21 @@ namespace
 
 bool gFatalErrorReported = false;
 TString gContentFile;
+// The lines said while the content file is read and played, with the times each came: a fault
+// met at every frame or every start (a motion's missing file, a sound the table lacks) is said
+// once, and its count when the content is left.
+std::unordered_map<std::string, uint64_t> gSaidLines;
+std::vector<std::string> gSaidOrder;
+
+void SayRepeatCounts()
+{
+    for (const std::string& said : gSaidOrder)
+        if (const uint64_t times = gSaidLines[said]; times > 1)
+            Log("ERROR:Said %llu times in all while %s was played: %s",
+                static_cast<unsigned long long>(times), gContentFile.c_str(), said.c_str());
+    gSaidLines.clear();
+    gSaidOrder.clear();
+}
 
 } // namespace
 
@@ -31,9 +49,17 @@ void ReportError(const char* message, const TString& file, int line, bool fatal)
         if (*c == '\\' || *c == '/')
             name = c + 1;
     TString said = message != nullptr ? message : "";
-    if (fatal && gContentFile.Length() > 0 &&
-        std::strstr(said.c_str(), gContentFile.c_str()) == nullptr)
+    // While a content file is read or played, what is said is mostly about it: the line names it
+    // for the author to mend.
+    if (gContentFile.Length() > 0 && std::strstr(said.c_str(), gContentFile.c_str()) == nullptr)
         said = said + " (in " + gContentFile + ")";
+    if (!fatal && gContentFile.Length() > 0)
+    {
+        const auto [seen, first] = gSaidLines.try_emplace(std::string(said.c_str()), 0);
+        if (++seen->second > 1)
+            return;
+        gSaidOrder.push_back(seen->first);
+    }
     const TString text = TString::Format("ERROR:%s   FILE:%s LINE:%d", said.c_str(), name, line);
     Log("%s", text.c_str());
     if (!fatal)
@@ -45,6 +71,7 @@ void ReportError(const char* message, const TString& file, int line, bool fatal)
 
 void SetContentFile(const TString& file)
 {
+    SayRepeatCounts();
     gContentFile = file;
 }
 

@@ -17,8 +17,11 @@
 // instead. Never throws.
 void ReportError(const char* message, const TString& file, int line, bool fatal);
 // The content file whose tables the game is reading and building from (a location's script while
-// its window lives), below the assets folder: a fatal report names it after its message (unless
-// the message names it already), so the author knows which file to mend. Empty for none.
+// its window lives), below the assets folder: every report names it after its message (unless
+// the message names it already), so the author knows which file to mend. While it is set a
+// report that is not fatal is said once; one said again is counted, and at the next setting (the
+// location's end) its count is said: "Said <n> times in all while <file> was played: <message>".
+// Empty for none.
 void SetContentFile(const TString& file);
 const TString& GetContentFile();
 // A picture that content names and the game lacks (or cannot read): "Cannot find picture

@@ -87,6 +87,19 @@ void SoundEffect::ResolveSounds()
         return;
     for (const TString& specifier : mSpecifiers)
     {
+        // The sound table's own line would name the sound only: this one names who wants it.
+        const TString sound = ParseSoundSpecifier(specifier).mName;
+        if (audio->FindNumber(sound) < 0)
+        {
+            const TString who = mName.Length() > 0 ? TString::Format("Sound '%s'", mName.c_str())
+                                                   : TString("A sound table without a name");
+            ReportError(TString::Format("%s has '%s' in its \"sounds\", which %s lacks: it is "
+                                        "never heard",
+                                        who.c_str(), sound.c_str(), gSoundTableName.c_str())
+                            .c_str(),
+                        __FILE__, __LINE__, false);
+            continue;
+        }
         int32_t handle = audio->Play(specifier, false);
         if (handle != 0)
             mHandles.push_back(handle);

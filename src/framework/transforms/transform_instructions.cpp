@@ -213,9 +213,10 @@ bool TM_Move::Update(uint32_t time)
 // ---- TM_MovePath ----
 
 TM_MovePath::TM_MovePath(uint32_t duration, const TString& fileName, const TVec2& startPosition,
-                         bool orientAlongPath, float startFraction, float smoothing)
+                         bool orientAlongPath, float startFraction, float smoothing,
+                         bool sayUnreadable)
     : TM_Instruction(duration, 0, true, smoothing), mOrientAlongPath(orientAlongPath ? 1 : 0),
-      mStartFraction(startFraction)
+      mStartFraction(startFraction), mSayUnreadable(sayUnreadable)
 {
     LoadPath(fileName, startPosition);
 }
@@ -230,7 +231,8 @@ void TM_MovePath::LoadPath(const TString& fileName, const TVec2& startPosition)
     TFile file;
     if (!file.Open(fileName, kFileReadBinary))
     {
-        ReportError(fileName.c_str(), "tminstruction", 213, false);
+        if (mSayUnreadable)
+            ReportError(fileName.c_str(), "tminstruction", 213, false);
         return;
     }
     int length = file.Length();
@@ -238,7 +240,8 @@ void TM_MovePath::LoadPath(const TString& fileName, const TVec2& startPosition)
     int got = length > 0 ? file.Read(text.data(), length) : 0;
     if (got <= 0)
     {
-        ReportError("Unable to read file", "tminstruction", 223, false);
+        if (mSayUnreadable)
+            ReportError("Unable to read file", "tminstruction", 223, false);
         return;
     }
     text[static_cast<size_t>(got)] = '\0';

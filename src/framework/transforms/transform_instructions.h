@@ -112,8 +112,11 @@ class TM_MovePath : public TM_Instruction
 public:
     // Reads the path file at once; a start position of kFromCurrent2 keeps the file's
     // coordinates. A path of fewer than two points ends at its first update, target unchanged.
+    // A file that cannot be read is reported unless `sayUnreadable` is false (its owner said it,
+    // naming itself).
     TM_MovePath(uint32_t duration, const TString& fileName, const TVec2& startPosition,
-                bool orientAlongPath, float startFraction, float smoothing);
+                bool orientAlongPath, float startFraction, float smoothing,
+                bool sayUnreadable = true);
     void Start(TM_Transform* target) override;
     void Reset() override;
     bool Update(uint32_t time) override;
@@ -131,6 +134,7 @@ public:
     float mStartFraction = 0;
     uint32_t mStartIndex = 0;
     TVec3 mStartPoint;
+    bool mSayUnreadable = true;
 
 private:
     bool Finish();

@@ -714,6 +714,7 @@ void AnimatedBitmap::LoadBlock(BlockKind kind, const TLuaTable& table, WaitHandl
         block.mFileName = table.GetString("filename", TString());
         block.mRotate = table.GetBool("rotate", false);
         block.mDelay = delay("delay");
+        block.mPathUnread = !PathReadable(block.mFileName);
         break;
     case kScale:
         block.mBegin.x = number("beginscale");
@@ -748,6 +749,25 @@ void AnimatedBitmap::LoadBlock(BlockKind kind, const TLuaTable& table, WaitHandl
         break;
     }
     replaced.CutShort();
+}
+
+bool AnimatedBitmap::PathReadable(const TString& fileName) const
+{
+    // Looked at once as the motion is loaded: a looping path is read again at each run, and
+    // would otherwise say its missing file at every one, without its owner.
+    TFile file;
+    if (fileName.Length() > 0 && file.Open(fileName, kFileReadBinary) && file.Length() > 0)
+        return true;
+    ReportError(
+        TString::Format("Picture '%s' has a \"path\" motion whose \"filename\" %s: it does "
+                        "not move along it",
+                        mName.c_str(),
+                        fileName.Length() == 0
+                            ? "is missing"
+                            : TString::Format("'%s' cannot be read", fileName.c_str()).c_str())
+            .c_str(),
+        __FILE__, __LINE__, false);
+    return false;
 }
 
 void AnimatedBitmap::RemoveTransforms()
@@ -818,7 +838,7 @@ void AnimatedBitmap::StartBlock(BlockKind kind)
         break;
     case kPath:
         list->push_back(new TM_MovePath(duration, block.mFileName, kFromCurrent2, block.mRotate,
-                                        0.0f, block.mSmoothing));
+                                        0.0f, block.mSmoothing, !block.mPathUnread));
         back = false;
         break;
     case kScale:

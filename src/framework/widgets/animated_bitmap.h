@@ -80,6 +80,8 @@ public:
         bool mRotate = false;
         float mSmoothing = 1.0f;
         TString mFileName;
+        // The path's file could not be read: said once as the block was loaded.
+        bool mPathUnread = false;
         // Milliseconds until the block starts; -1 while it is idle.
         int32_t mCountdown = -1;
         // The transform it last started (0: none).
@@ -135,6 +137,8 @@ public:
     void LoadBlock(BlockKind kind, const TLuaTable& table, WaitHandle end);
     // Every transform of the bitmap removed; blocks that were running are cut short.
     void RemoveTransforms();
+    // Whether a path motion's file can be read; one that cannot is said, with the picture.
+    bool PathReadable(const TString& fileName) const;
     // Whether a report it holds can still be told by an end: a block counting down to its start
     // or whose transform still runs, or a frame sequence still playing. Nothing else can tell it.
     bool CanStillReport() const;

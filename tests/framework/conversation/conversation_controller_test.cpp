@@ -238,12 +238,14 @@ TEST_F(ConversationRunTest, AChainOfSkippedLinesIsWalkedAndACycleEndsIt)
     // Ann was still standing from s401, dan slid out: both gone now.
     EXPECT_EQ(mAllGone.mCalls, 1);
 
-    // Nothing on screen at the end: no all-gone call.
+    // Nothing on screen at the end: nobody is left to go, so the all-gone call comes at once,
+    // after the end's, as it would after the last slide-out.
     Make("{ q = { charactertospeak = 'nobody' } }");
     Start("q");
-    RunTo(Now() + 500);
     EXPECT_EQ(mEnded.mCalls, 2);
-    EXPECT_EQ(mAllGone.mCalls, 1);
+    EXPECT_EQ(mAllGone.mCalls, 2);
+    RunTo(Now() + 500);
+    EXPECT_EQ(mAllGone.mCalls, 2);
 }
 
 // Lines leading back to one the conversation has said (two lines, a line to itself) are said once

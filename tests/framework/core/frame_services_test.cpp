@@ -16,6 +16,15 @@ namespace
 {
 using fwtest::LogCapture;
 
+int Count(const LogCapture& log, const std::string& part)
+{
+    const std::string text = log.Text();
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 TEST(ReportErrorTest, LogsTheFileNameAfterEitherSeparator)
 {
     LogCapture log;
@@ -25,6 +34,36 @@ TEST(ReportErrorTest, LogsTheFileNameAfterEitherSeparator)
     EXPECT_TRUE(log.Has(": ERROR:bad thing   FILE:gameplay.cpp LINE:77\n"));
     EXPECT_TRUE(log.Has(": ERROR:other   FILE:x.h LINE:-3\n"));
     EXPECT_TRUE(log.Has(": ERROR:plain   FILE:noslashes.cpp LINE:0\n"));
+}
+
+// While a location is read and played its lines name its script, and a line said again (a fault
+// met at every frame) is counted rather than written; the count is said as the location is left.
+// A fatal line is always written, and a line past the location is written again.
+TEST(ReportErrorTest, WhileAContentFileIsSetALineNamesItAndIsSaidOnceWithItsCount)
+{
+    LogCapture log;
+    SetContentFile("scripts/locations/mill.lua");
+    for (int i = 0; i < 3; ++i)
+        ReportError("no wheel", "a.cpp", 1, false);
+    ReportError("no sail (in scripts/locations/mill.lua)", "a.cpp", 2, false);
+    ReportError("no sail (in scripts/locations/mill.lua)", "a.cpp", 2, false);
+    ReportError("no sail (in scripts/locations/mill.lua)", "a.cpp", 2, false);
+    ReportError("once", "a.cpp", 3, false);
+    EXPECT_EQ(Count(log, "ERROR:no wheel (in scripts/locations/mill.lua)   FILE:a.cpp LINE:1\n"),
+              1);
+    EXPECT_EQ(Count(log, "ERROR:no sail (in scripts/locations/mill.lua)   FILE:a.cpp LINE:2\n"), 1);
+    EXPECT_EQ(Count(log, "Said "), 0);
+    SetContentFile(TString());
+    EXPECT_TRUE(log.Has(": ERROR:Said 3 times in all while scripts/locations/mill.lua was played: "
+                        "no wheel (in scripts/locations/mill.lua)\n"));
+    EXPECT_TRUE(log.Has(": ERROR:Said 3 times in all while scripts/locations/mill.lua was played: "
+                        "no sail (in scripts/locations/mill.lua)\n"));
+    EXPECT_EQ(Count(log, "Said "), 2);
+    ReportError("no wheel", "a.cpp", 1, false);
+    ReportError("no wheel", "a.cpp", 1, false);
+    EXPECT_EQ(Count(log, ": ERROR:no wheel   FILE:a.cpp LINE:1\n"), 2);
+    SetContentFile(TString());
+    EXPECT_EQ(Count(log, "Said "), 2);
 }
 
 TEST(ReportErrorTest, AFatalReportPostsTheQuitMessageThroughTheWindowScript)

@@ -452,8 +452,20 @@ void GameplayInventory::AddPart(int32_t part, bool count)
 {
     if (part < 1 || static_cast<size_t>(part) > mParts.size())
     {
-        Log("ERROR: Inventory object '%s' has no part %d (it has %d)", mName.c_str(), part,
-            static_cast<int>(mParts.size()));
+        // The parts are the picture's frames after the whole and its silhouette: a short sheet is
+        // the picture's fault, named with it.
+        const std::shared_ptr<TAnimatedTexture> picture = mImageSprite->GetAnimatedTexture();
+        const TString why =
+            picture == nullptr
+                ? TString::Format("its picture '%s' could not be read", mImage.c_str())
+                : TString::Format("its picture '%s' has %d frames: the whole, its silhouette and "
+                                  "a frame a part after them",
+                                  mImage.c_str(), static_cast<int>(picture->GetFrameCount()));
+        ReportError(TString::Format("Inventory object '%s' has no part %d (it has %d): %s",
+                                    mName.c_str(), part, static_cast<int>(mParts.size()),
+                                    why.c_str())
+                        .c_str(),
+                    "gameplayinventory", __LINE__, false);
         return;
     }
     if (mFadingParts.empty())
@@ -533,8 +545,19 @@ bool GameplayInventory::CreateCollisionMaskAndHilite()
         if (texture == nullptr && !mMissingPictureSaid)
             ReportUnreadablePicture();
         if (!missing || !mMissingPictureSaid)
-            ReportError("CreateCollisionMaskAndHilite failed.",
-                        "Framework\\src\\casual adventure\\gameplayinventory", 600, false);
+            ReportError(
+                TString::Format(texture == nullptr
+                                    ? "CreateCollisionMaskAndHilite failed: inventory object '%s' "
+                                      "has no picture '%s' to make its mask of, so it is not shown"
+                                : mask == nullptr
+                                    ? "CreateCollisionMaskAndHilite failed: inventory object '%s' "
+                                      "has no mask picture '%s', so it is not shown"
+                                    : "CreateCollisionMaskAndHilite failed: inventory object '%s' "
+                                      "cannot make its mask of the picture '%s'",
+                                GetName().c_str(),
+                                (texture == nullptr ? mImage : mImage + mImageMask).c_str())
+                    .c_str(),
+                "Framework\\src\\casual adventure\\gameplayinventory", 600, false);
         mMissingPictureSaid = mMissingPictureSaid || missing;
         return missing;
     }

@@ -379,6 +379,25 @@ bool Gameplay::LoadScenes(TWindowStyle& style, const TLuaTable& instructions)
         }
     }
 
+    // A puzzle keyed by a name the scenes lack is played by no scene: the scene meant for it is a
+    // plain one, and whatever its solving leads to never comes.
+    if (minigames != nullptr)
+    {
+        TLuaObjectWrapper* puzzle = nullptr;
+        while (TLuaTable* value = minigames->Next(&puzzle))
+        {
+            const TString scene = puzzle->ToString();
+            const TString kind = value->ToString();
+            delete value;
+            if (FindScene(scene) == nullptr)
+                ReportError(TString::Format("The location has no scene '%s', which \"minigames\" "
+                                            "names for the puzzle '%s': no scene plays it",
+                                            scene.c_str(), kind.c_str())
+                                .c_str(),
+                            kGameplayLoadSource, __LINE__, false);
+        }
+    }
+
     std::unique_ptr<TLuaTable> cursorInfo = style.GetTableOnly("animatedcursorinfo");
     if (cursorInfo == nullptr)
     {

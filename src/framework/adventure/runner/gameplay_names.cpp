@@ -65,6 +65,11 @@ public:
         for (const TString& name : names)
             Refer(name, referrer);
     }
+    // What a lacking name is instead, said after it.
+    void Explain(const TString& name, const char* why)
+    {
+        mWhy.try_emplace(std::string(GameplayNamesView(name)), why);
+    }
     void Report() const
     {
         for (const auto& [name, referrers] : mOrder)
@@ -72,8 +77,10 @@ public:
             std::string by;
             for (const std::string& referrer : referrers)
                 by += (by.empty() ? "" : ", ") + referrer;
-            ReportError(TString::Format("The location has no %s '%s', which %s names", mKind,
-                                        name.c_str(), by.c_str())
+            const auto why = mWhy.find(name);
+            ReportError(TString::Format("The location has no %s '%s', which %s names%s", mKind,
+                                        name.c_str(), by.c_str(),
+                                        why != mWhy.end() ? why->second : "")
                             .c_str(),
                         kGameplayNamesSource, __LINE__, false);
         }
@@ -81,6 +88,7 @@ public:
 
 private:
     const char* mKind;
+    std::unordered_map<std::string, const char*> mWhy;
     std::unordered_set<std::string> mKnown;
     std::unordered_map<std::string, size_t> mLacking;
     std::vector<std::pair<std::string, std::vector<std::string>>> mOrder;
@@ -95,6 +103,9 @@ void Say(const TString& line)
 {
     ReportError(line.c_str(), kGameplayNamesSource, __LINE__, false);
 }
+
+const char kLocationSoundUnheard[] =
+    ": it is a sound of the location's \"soundeffects\", which events and animations do not start";
 
 // The one word besides a scene's name an event's action holds: the game's runner ends the
 // location on it.
@@ -257,7 +268,15 @@ void Gameplay::ReportLackingNames(const TString& initialEvent)
     for (const std::shared_ptr<GameplayAnimation>& animation : mAnimations)
         animations.Add(animation->GetName());
     // Events and animations start only the scenes' sounds: a location sound of the name is never
-    // found by them.
+    // found by them. Nothing else starts one either, so it is never heard.
+    for (const std::shared_ptr<GameplaySound>& sound : mSounds)
+    {
+        sounds.Explain(sound->GetName(), kLocationSoundUnheard);
+        Say(TString::Format("Sound '%s' of the location's \"soundeffects\" is never heard: nothing "
+                            "starts the location's own sounds; a scene's \"sounds\" are started "
+                            "by events and animations",
+                            sound->GetName().c_str()));
+    }
     for (const std::shared_ptr<GameplayScene>& scene : mScenes)
     {
         scenes.Add(scene->GetName());
@@ -347,6 +366,16 @@ void Gameplay::ReportLackingNames(const TString& initialEvent)
     for (const NameCheck* check : {&events, &scenes, &actions, &areas, &layers, &particles, &sounds,
                                    &objects, &animations, &conversations})
         check->Report();
+    // The first event runs at once as the location opens, before anything is shown: an object it
+    // fades out (even one it hands out) is gone from the strip and its scene from the start.
+    if (const GameplayEvent* first = initialEvent.Length() > 0 ? FindEvent(initialEvent) : nullptr)
+        for (const TString& hidden : first->GetInventoryToMakeInvisible())
+            Say(TString::Format("The location's \"initial_event\" '%s' makes inventory object '%s' "
+                                "invisible (\"inventorytomakeinvisible\"): the first event runs as "
+                                "the location loads, before anything is shown, and must make "
+                                "nothing invisible; the object can be lost to the player, and the "
+                                "location with it",
+                                initialEvent.c_str(), hidden.c_str()));
     ReportShapesThatNeverEnd();
 }
 

@@ -128,14 +128,16 @@ void Gameplay::StartConversation(const TString& name, Callback* callback)
     SetCursorDefault();
     mGameplayState = kConversation;
     mShownConversation = name;
-    if (mConversations != nullptr)
-        mConversations->StartConversation(name, &mCallbacks[kConversationEnded], TString(),
-                                          callback);
     if (mHud != nullptr)
         mHud->SetButtonsEnabled(false);
     if (mPlaylists != nullptr)
         mPlaylists->FadeVolume(1.0f, mPlaylistDialogVolume,
                                static_cast<uint32_t>(std::max(mPlaylistDialogFadeTime, 0)));
+    // Last: a conversation whose every line is skipped ends inside the start, and its end gives
+    // the HUD and the music back.
+    if (mConversations != nullptr)
+        mConversations->StartConversation(name, &mCallbacks[kConversationEnded], TString(),
+                                          callback);
 }
 
 void Gameplay::EndConversation(uint32_t)

@@ -540,7 +540,7 @@ TEST_F(InventoryTest, PartsFadeInTogetherAndCompleteTheObject)
     // Numbers from content that name no part are logged and change nothing.
     key->AddPart(0, true);
     key->AddPart(4, true);
-    EXPECT_EQ(rendertest::CountOf(Log(), "ERROR: Inventory object 'key' has no part 0"), 1);
+    EXPECT_EQ(rendertest::CountOf(Log(), "ERROR:Inventory object 'key' has no part 0"), 1);
     EXPECT_EQ(rendertest::CountOf(Log(), "has no part 4"), 1);
     EXPECT_EQ(key->GetPartsFound(), 1);
     Run(100, key.get());
@@ -655,8 +655,10 @@ TEST_F(InventoryTest, TexturesMasksAndTheGlow)
     lost->RefreshCollisionMask();
     EXPECT_TRUE(lost->CreateCollisionMaskAndHilite());
     lost->RefreshCollisionMask();
-    EXPECT_EQ(rendertest::CountOf(Log(), "ERROR:CreateCollisionMaskAndHilite failed.   "
-                                         "FILE:gameplayinventory LINE:600"),
+    EXPECT_EQ(rendertest::CountOf(Log(),
+                                  "ERROR:CreateCollisionMaskAndHilite failed: inventory "
+                                  "object 'lost' has no picture 'inv/lost' to make its mask "
+                                  "of, so it is not shown   FILE:gameplayinventory LINE:600"),
               1);
     EXPECT_EQ(rendertest::CountOf(Log(), "ERROR:Inventory object 'lost' cannot read its picture "
                                          "'inv/lost': no such picture or description"),

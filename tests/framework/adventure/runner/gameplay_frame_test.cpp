@@ -636,9 +636,10 @@ TEST_F(PlayTest, AnObjectAnEventPutsInTheHandFollowsThePointer)
 }
 
 // Each name the location lacks is said once at load with who names it, those it has are not; a
-// conversation it lacks is skipped and the location plays on.
+// conversation it lacks, or one whose every line is skipped, ends and the location plays on.
 TEST_F(PlayTest, NamesTheLocationLacksAreSaidOnceAndAMissingConversationIsSkipped)
 {
+    mAmend = "g.conversations.mute = { charactertospeak = 'nobody' }";
     ClearFatalErrorReported();
     PlayGameplay* play = Playing();
     const char* lacking[] = {
@@ -655,10 +656,19 @@ TEST_F(PlayTest, NamesTheLocationLacksAreSaidOnceAndAMissingConversationIsSkippe
     EXPECT_EQ(play->GetGameplayState(), Gameplay::kPlay);
     EXPECT_EQ(CountInLog("ERROR:Cannot find conversation 'hello'; it is skipped"), 1);
     EXPECT_FALSE(FatalErrorReported());
+
+    // Every line skipped, nobody came on screen to slide out: the conversation ends as it starts,
+    // and the clicks, the HUD's buttons and the music are given back.
+    play->Gameplay::StartConversation("mute", nullptr);
+    EXPECT_EQ(CountInLog("ERROR:Conversation 'mute': its speaker 'nobody' is not on screen"), 1);
+    EXPECT_EQ(play->GetGameplayState(), Gameplay::kPlay);
+    EXPECT_TRUE(play->GetHud()->AreButtonsEnabled());
+    EXPECT_FALSE(FatalErrorReported());
 }
 
 // Each name is looked for where its user looks (an event starts only scene sounds, so a location
-// sound of the name is none; a holder area's objects; a conversation's next line), and the shapes
+// sound of the name is none, and is never heard; a holder area's objects; a conversation's next
+// line; a puzzle's scene), and the shapes
 // that can never end are said once each at load: a chain of next events that comes round again
 // (into it, or through an action the game may end the location by, is no line of its own), an
 // object of no parts, an item giving no part or parts its object lacks. The location plays on.
@@ -666,6 +676,7 @@ TEST_F(PlayTest, NamesAreLookedForWhereTheyAreUsedAndShapesThatNeverEndAreSaid)
 {
     mAmend = R"(
         g.soundeffects = { { name = 'wind', sounds = { 'wind' } } }
+        g.minigames = { nowhere = 'puzzle' }
         g.conversations.hi = { charactertospeak = 'nobody', nextconversation = 'hi_again' }
         table.insert(g.events, { name = 'blow', soundstoactivate = { 'wind' } })
         table.insert(g.events, { name = 'ring_a', nextevent = 'ring_b' })
@@ -686,7 +697,12 @@ TEST_F(PlayTest, NamesAreLookedForWhereTheyAreUsedAndShapesThatNeverEndAreSaid)
     ClearFatalErrorReported();
     PlayGameplay* play = Playing();
     const char* said[] = {
-        "The location has no scene sound 'wind', which event 'blow' names",
+        "The location has no scene sound 'wind', which event 'blow' names: it is a sound of the "
+        "location's \"soundeffects\", which events and animations do not start",
+        "Sound 'wind' of the location's \"soundeffects\" is never heard: nothing starts the "
+        "location's own sounds",
+        "The location has no scene 'nowhere', which \"minigames\" names for the puzzle 'puzzle': "
+        "no scene plays it",
         "The location has no inventory object 'gme', which area 'holder' names",
         "The location has no inventory object 'gmm', which area 'holder' names",
         "The location has no conversation 'hi_again', which conversation 'hi' names",
@@ -707,7 +723,7 @@ TEST_F(PlayTest, NamesAreLookedForWhereTheyAreUsedAndShapesThatNeverEndAreSaid)
     };
     for (const char* line : said)
         EXPECT_EQ(CountInLog(std::string("ERROR:") + line), 1) << line << "\n" << Log();
-    EXPECT_EQ(CountInLog("ERROR:The location has no "), 4 + 4);
+    EXPECT_EQ(CountInLog("ERROR:The location has no "), 4 + 4 + 1);
     EXPECT_EQ(CountInLog("\"partcount\""), 3);
     EXPECT_EQ(CountInLog("ERROR:Item '"), 3);
     EXPECT_EQ(CountInLog("leads back to itself through its next events"), 3);
@@ -1937,7 +1953,7 @@ TEST_F(PlayTest, AMissingPictureIsSaidOnce)
             Frame(16);
         }
     }
-    EXPECT_EQ(CountInLog("CreateCollisionMaskAndHilite failed."), 1);
+    EXPECT_EQ(CountInLog("CreateCollisionMaskAndHilite failed:"), 1);
     EXPECT_EQ(CountInLog("CreateCollisionMask failed"), 1);
     EXPECT_EQ(CountInLog("is failing"), 0);
     EXPECT_EQ(scene->mRestores, 2);
@@ -1982,7 +1998,7 @@ TEST_F(PlayTest, AfterADisplayLossTheMasksComeBackAndAFailureIsTriedAgain)
         mManager->DrawFrame();
         Frame(16);
         EXPECT_EQ(CountInLog(report), frame);
-        EXPECT_EQ(CountInLog("CreateCollisionMaskAndHilite failed."), frame);
+        EXPECT_EQ(CountInLog("CreateCollisionMaskAndHilite failed:"), frame);
         EXPECT_EQ(scene->mRestores, 0) << "the scene waits for the objects";
     }
     Image("t/gem_mask.png", 20, 20, 0xFFFFFFFF);

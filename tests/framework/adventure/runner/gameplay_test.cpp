@@ -277,9 +277,11 @@ TEST_F(GameplayTest, AFullLocationLoadsEveryListInTableOrder)
     EXPECT_EQ(gameplay->GetToolTipColor(), TVec4(0, 0, 0, 1));
     EXPECT_EQ(gameplay->GetLoadingCursorDelay(), 500);
     EXPECT_EQ(gameplay->GetCrazyClickCount(), 0);
-    // Only the group's event the location lacks is said.
+    // Only the group's event the location lacks is said, and the location's two sounds, which
+    // nothing starts.
     EXPECT_EQ(CountInLog("ERROR:The location has no event '"), 1);
-    EXPECT_EQ(CountInLog("ERROR:"), 1);
+    EXPECT_EQ(CountInLog("of the location's \"soundeffects\" is never heard"), 2);
+    EXPECT_EQ(CountInLog("ERROR:"), 3);
 }
 
 TEST_F(GameplayTest, AnimationsInListOrderAndAModelPortalPerPortalCursor)
@@ -338,7 +340,9 @@ TEST_F(GameplayTest, KeysTakeTheirDefaultsAndOddTypesDoNoHarm)
     // No "playlistinfo": the scenes' music is skipped, said once.
     EXPECT_EQ(CountInLog("Gameplay: no 'playlistinfo'; the scenes' music is not registered"), 2);
     EXPECT_EQ(CountInLog("No sound files for SoundEffect"), 1) << Log();
-    EXPECT_EQ(CountInLog("FILE:gameplay "), 0);
+    // The game's own lines: this location's sound and the one before, which nothing starts.
+    EXPECT_EQ(CountInLog("FILE:gameplay "), 2);
+    EXPECT_EQ(CountInLog("ERROR:Sound 'bad' of the location's \"soundeffects\" is never heard"), 1);
 
     // With "crazyclick" the penalty numbers are read.
     Close(odd);
