@@ -208,7 +208,7 @@ TLogQueue& Queue()
     return *queue;
 }
 
-bool WriteToFile(TLogFile& log, const TLogLine& line);
+bool WriteToFile(TLogFile& log, TLogLine& line);
 
 void WriterLoop()
 {

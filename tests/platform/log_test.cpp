@@ -380,11 +380,17 @@ TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndGoesOnOnceItAnswers)
     EXPECT_EQ(said, "ERROR: The log '" + (mRoot / "logfile.txt").string() +
                         "' is not answering (a write waited 1000 ms): its error lines go to "
                         "standard error.\nERROR: first\nERROR: said once\n");
+    // The writer catches up; from then on a line waits for its write again.
+    for (int tries = 0;
+         tries < 6000 &&
+         ReadAll(mRoot / "logfile.txt").find(": an ordinary line\n") == std::string::npos;
+         ++tries)
+        sys::SleepMs(10);
     Log("after");
     const std::string text = ReadAll(mRoot / "logfile.txt");
     size_t at = 0;
-    for (const char* line : {"before", "ERROR: first", "ERROR: said once", "an ordinary line",
-                             "after"})
+    for (const char* line :
+         {"before", "ERROR: first", "ERROR: said once", "an ordinary line", "after"})
     {
         at = text.find(std::string(": ") + line + "\n", at);
         EXPECT_NE(at, std::string::npos) << line << " in order in\n" << text;
