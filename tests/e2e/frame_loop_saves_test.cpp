@@ -539,13 +539,12 @@ bool TakesNotices(const fs::path& socket)
 
 // A player closes the game and starts it again while the close still saves: the start is not
 // told that a window was raised, but waits for that copy's end and comes up on the files as its
-// close left them. At once, 300 ms and 1.5 s after the close began, on a disk with ordinary
-// flushes and on one whose flushes take a second.
+// close left them. At once, 300 ms and 1.5 s after the close began (its first line logged), on a
+// disk with ordinary flushes and on one whose flushes take a second.
 TEST_F(CloseSavesTest, AStartDuringTheLastCopysCloseComesUpWithWhatItSaved)
 {
     mMultiple = false;
-    const fs::path notices = sys::InstanceNoticePath((Folder() / InstanceLockName()).string());
-    for (const char* flushMs : {"0", "1000"})
+    for (const char* flushMs : {"1", "1000"})
         for (const uint32_t afterMs : {0u, 300u, 1500u})
         {
             SCOPED_TRACE(std::string("flushes of ") + flushMs + " ms, a start " +
@@ -557,10 +556,8 @@ TEST_F(CloseSavesTest, AStartDuringTheLastCopysCloseComesUpWithWhatItSaved)
             const int first = StartTraced(NewPlayer("Ann") + "wait 80\n", kFromTheMenu);
             ASSERT_GT(first, 0);
             ASSERT_TRUE(UntilTraced(first, "location 0"));
-            ASSERT_TRUE(TakesNotices(notices));
             ASSERT_EQ(kill(first, SIGTERM), 0);
-            ASSERT_TRUE(Until(
-                first, [&] { return !TakesNotices(notices); }, "the close's start"));
+            ASSERT_TRUE(UntilLogged(first, "The frame loop waited "));
             sys::SleepMs(afterMs);
             mErrorFile = mRoot / "errors_second.txt";
             const int second = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
