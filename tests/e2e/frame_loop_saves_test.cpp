@@ -646,7 +646,7 @@ TEST_F(CloseSavesTest, AFolderThatStopsAnsweringHoldsNoCloseNorStartAndLosesNoth
             EXPECT_NE(errors.find(ScoresNotSaved()), std::string::npos) << errors;
             for (const char* file : {"prefs.dat", "hiscore.dat"})
                 EXPECT_NE(errors.find("ERROR: '" + File(file).string() +
-                                      "' did not answer a read in 1000 ms: the game starts "
+                                      "' did not answer a read in 5000 ms: the game starts "
                                       "without what it holds"),
                           std::string::npos)
                     << errors;

@@ -98,12 +98,14 @@ public:
     // before); `shown` names it in what it logs.
     using TReader = TRead (*)(const TString& location, const TString& shown,
                               std::vector<uint8_t>& bytes);
-    // The file read at the start, on a thread of its own and waited for kStartReadMs at most (as
-    // long as the start's look at the file's lock): false when the disk did not answer in time.
+    // The file read at the start, on a thread of its own and waited for kStartReadMs at most:
+    // false when the disk did not answer in time. Longer than the start's look at the file's
+    // lock, which moves no data: the read may carry the largest file a save writes (16 MB), which
+    // a busy machine takes more than a second over.
     // The read is then left to its thread and nothing was read: the start says so (log and
     // standard error), and no save of this run writes the file, since what it holds is not
     // known and must not be written over by what the store holds without it.
-    static constexpr uint32_t kStartReadMs = 1000;
+    static constexpr uint32_t kStartReadMs = 5000;
     bool ReadAtStart(TReader reader, std::vector<uint8_t>& bytes, TRead& read);
 
     // The file as this copy read or wrote it last: what the next save compares the file with.

@@ -163,7 +163,7 @@ TEST_F(PrefsSaverTest, AFileTheStartCouldNotReadIsNeverSavedOver)
     const std::string said = testing::internal::GetCapturedStderr();
     sys::SetHungLockOpens("");
     EXPECT_NE(said.find("ERROR: '" + (mUser / "prefs.dat").string() +
-                        "' did not answer a read in 1000 ms: the game starts without what it "
+                        "' did not answer a read in 5000 ms: the game starts without what it "
                         "holds, and no save of this run writes it (its changes will not be "
                         "kept).\n"),
               std::string::npos)
