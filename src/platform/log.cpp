@@ -1,17 +1,23 @@
-// The log file: one line per call, opened and closed each time, wrapping back to 50 kB past 100 kB;
-// a log of its own for each copy of the game on one data folder.
+// The log file: one line per call, opened and closed each time by the log's writer thread, wrapping
+// back to 50 kB past 100 kB; a log of its own for each copy of the game on one data folder.
 #include "platform/log.h"
 
 #include "sys/files/paths.h"
 #include "sys/process/process.h"
 #include "sys/utf8.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -19,15 +25,29 @@ constexpr uint32_t kWrapLimit = 102400;
 constexpr uint32_t kWrapOffset = 51200;
 const char kWrapBanner[] = "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
 
-// The HTTP client's worker threads log too, so every line is written under this lock. Nothing done
-// under it may log: no TString is made or grown there (a text past the string's limit is refused
-// with a log line, which would wait on this lock for ever on the same thread), so the path is kept
-// as a standard string and lines are built before the lock is taken.
-std::mutex gLogMutex;
-std::string gLogPath;
-uint32_t gWriteOffset = 0;
-// Whether standard error was told that the log cannot be written, once per log.
-bool gFailureSaid = false;
+// The file's side of the log, of the writer thread (and of SetLogFolder while no line is on its
+// way), under its lock. Nothing done under it may log: no TString is made or grown there (a text
+// past the string's limit is refused with a log line, which would wait on this lock for ever on
+// the same thread), so the path is kept as a standard string and lines are built before. Never
+// torn down: a writer left to a folder that does not answer may use it as the program ends.
+struct TLogFile
+{
+    std::mutex mMutex;
+    std::string mPath;
+    uint32_t mWriteOffset = 0;
+    // Whether standard error was told that the log cannot be written, once per log.
+    bool mFailureSaid = false;
+    // The lock file handle of the claimed log; -1 when none is held.
+    int mSlotLock = -1;
+    // Set when every log of the folder is another running copy's: this copy then has none.
+    std::string mNoLogReason;
+};
+
+TLogFile& LogFile()
+{
+    static auto* file = new TLogFile;
+    return *file;
+}
 
 // The runtime's ctime form ("Www Mmm dd hh:mm:ss yyyy", 24 characters) of the local time, spelled
 // out here so that the locale never changes it.
@@ -113,10 +133,6 @@ std::string Escaped(const char* message)
 // ("<name>.lock") for as long as the copy runs, so no start removes a running copy's log and no two
 // copies write over each other's lines. A copy alone writes "logfile.txt".
 constexpr int kLogSlots = 9;
-// The lock file handle of the claimed log; -1 when none is held.
-int gSlotLock = -1;
-// Set when every log of the folder is another running copy's: this copy then has none.
-std::string gNoLogReason;
 
 std::string LogSlotPath(const std::string& folder, int slot)
 {
@@ -126,7 +142,7 @@ std::string LogSlotPath(const std::string& folder, int slot)
 // Claims the first free log of the folder (under the log's lock). When the first log's lock file
 // cannot be made at all (a folder that cannot be written), that log is written unclaimed, as a
 // single copy's.
-void ClaimLog(const std::string& folder)
+void ClaimLog(TLogFile& log, const std::string& folder)
 {
     bool firstBusy = false;
     for (int slot = 1; slot <= kLogSlots; ++slot)
@@ -134,48 +150,137 @@ void ClaimLog(const std::string& folder)
         const std::string path = LogSlotPath(folder, slot);
         std::string reason;
         bool busy = false;
-        gSlotLock = sys::LockFile(path + ".lock", 0, reason, &busy);
-        if (gSlotLock >= 0)
+        log.mSlotLock = sys::LockFile(path + ".lock", 0, reason, &busy);
+        if (log.mSlotLock >= 0)
         {
-            gLogPath = path;
+            log.mPath = path;
             return;
         }
         firstBusy = firstBusy || (slot == 1 && busy);
     }
     if (!firstBusy)
     {
-        gLogPath = LogSlotPath(folder, 1);
+        log.mPath = LogSlotPath(folder, 1);
         return;
     }
-    gNoLogReason = "No log of its own can be had in '" + Escaped(folder.c_str()) +
-                   "' (other copies of the game hold logfile.txt to logfile" +
-                   std::to_string(kLogSlots) + ".txt)";
+    log.mNoLogReason = "No log of its own can be had in '" + Escaped(folder.c_str()) +
+                       "' (other copies of the game hold logfile.txt to logfile" +
+                       std::to_string(kLogSlots) + ".txt)";
+}
+
+// How long a line waits for the writer, counted from the start of the write in hand: a data folder
+// that does not answer sooner is taken as hung (as the start's look at a lock takes it), and no
+// caller waits on it again.
+constexpr auto kLogAnswerTime = std::chrono::milliseconds(1000);
+
+// A line on its way to the file. `mSaid`: on standard error already (whoever says it first).
+struct TLogLine
+{
+    std::string mText;
+    std::string mLine;
+    bool mDone = false;
+    bool mWritten = false;
+    std::atomic<bool> mSaid{false};
+};
+
+// The lines on their way to the writer thread, which alone opens and writes the file: a data
+// folder that stops answering (a hung network or user-space mount) holds that thread, never the
+// threads that log, the close and the quit watch among them. Its lock is never held for the disk.
+// Never torn down, as the file's side.
+struct TLogQueue
+{
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<std::shared_ptr<TLogLine>> mLines;
+    bool mWriterStarted = false;
+    // The line in the writer's hands, and since when.
+    bool mWriting = false;
+    std::chrono::steady_clock::time_point mWriteStarted;
+    // Whether lines go anywhere (a log or standard error): none before SetLogFolder.
+    bool mLogging = false;
+    std::string mPath;
+    bool mUnansweredSaid = false;
+};
+
+TLogQueue& Queue()
+{
+    static auto* queue = new TLogQueue;
+    return *queue;
+}
+
+bool WriteToFile(TLogFile& log, TLogLine& line);
+
+void WriterLoop()
+{
+    TLogQueue& queue = Queue();
+    std::unique_lock<std::mutex> guard(queue.mMutex);
+    for (;;)
+    {
+        queue.mChanged.wait(guard, [&] { return !queue.mLines.empty(); });
+        std::shared_ptr<TLogLine> line = queue.mLines.front();
+        queue.mLines.pop_front();
+        queue.mWriting = true;
+        queue.mWriteStarted = std::chrono::steady_clock::now();
+        guard.unlock();
+        bool written = false;
+        {
+            TLogFile& log = LogFile();
+            std::lock_guard<std::mutex> file(log.mMutex);
+            written = WriteToFile(log, *line);
+        }
+        guard.lock();
+        queue.mWriting = false;
+        line->mDone = true;
+        line->mWritten = written;
+        queue.mChanged.notify_all();
+    }
+}
+
+// Until no line is on its way: the file's side is then SetLogFolder's.
+void WaitForWriter()
+{
+    TLogQueue& queue = Queue();
+    std::unique_lock<std::mutex> guard(queue.mMutex);
+    queue.mChanged.wait(guard, [&] { return queue.mLines.empty() && !queue.mWriting; });
 }
 } // namespace
 
 void SetLogFolder(const char* folder)
 {
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    sys::UnlockFile(gSlotLock);
-    gSlotLock = -1;
-    gLogPath.clear();
-    gNoLogReason.clear();
-    gWriteOffset = 0;
-    gFailureSaid = false;
-    if (folder == nullptr)
-        return;
-    sys::MakeFolder(folder);
-    ClaimLog(folder);
-    if (!gLogPath.empty())
-        sys::RemoveFile(gLogPath);
+    WaitForWriter();
+    TLogFile& log = LogFile();
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(log.mMutex);
+        sys::UnlockFile(log.mSlotLock);
+        log.mSlotLock = -1;
+        log.mPath.clear();
+        log.mNoLogReason.clear();
+        log.mWriteOffset = 0;
+        log.mFailureSaid = false;
+        if (folder != nullptr)
+        {
+            sys::MakeFolder(folder);
+            ClaimLog(log, folder);
+            if (!log.mPath.empty())
+                sys::RemoveFile(log.mPath);
+        }
+        path = log.mPath;
+    }
+    TLogQueue& queue = Queue();
+    std::lock_guard<std::mutex> guard(queue.mMutex);
+    queue.mLogging = folder != nullptr;
+    queue.mPath = path;
+    queue.mUnansweredSaid = false;
 }
 
 TString GetLogPath()
 {
     std::string path;
     {
-        std::lock_guard<std::mutex> lock(gLogMutex);
-        path = gLogPath;
+        TLogQueue& queue = Queue();
+        std::lock_guard<std::mutex> guard(queue.mMutex);
+        path = queue.mPath;
     }
     // A private copy, made outside the lock: the caller may hand it to another thread.
     return TString(path.c_str());
@@ -194,24 +299,25 @@ namespace
 // A log that cannot be written (a full disk, a data folder gone read-only, a link put in its
 // place, no log free for this copy) must not leave a failure said nowhere: its error lines go to
 // standard error, after one line that says why.
-void SayUnwritten(const std::string& message, const std::string& why)
+void SayUnwritten(bool& failureSaid, TLogLine& line, const std::string& why)
 {
-    if (!gFailureSaid)
+    if (!failureSaid)
     {
-        gFailureSaid = true;
+        failureSaid = true;
         sys::PrintNotice("ERROR: " + why + ": its error lines go to standard error.");
     }
-    if (message.starts_with("ERROR"))
-        sys::PrintNotice(message);
+    if (line.mText.starts_with("ERROR") && !line.mSaid.exchange(true))
+        sys::PrintNotice(line.mText);
 }
 
 // Writes one line to the log file; false with the reason when it did not reach the file whole.
 // The file at the log's name is written, never one a link planted there points to, and never a
 // FIFO or a device.
-bool WriteLine(const std::string& line, std::string& reason)
+bool WriteLine(TLogFile& log, const std::string& line, std::string& reason)
 {
+    uint32_t& offset = log.mWriteOffset;
     bool refused = false;
-    std::FILE* file = sys::OpenRegularFileAtName(gLogPath, true, reason, refused);
+    std::FILE* file = sys::OpenRegularFileAtName(log.mPath, true, reason, refused);
     if (file == nullptr)
     {
         // A folder in the log's place is said in the system's words, as any failed open is.
@@ -219,20 +325,20 @@ bool WriteLine(const std::string& line, std::string& reason)
             reason = std::strerror(EISDIR);
         return false;
     }
-    if (gWriteOffset <= kWrapLimit)
+    if (offset <= kWrapLimit)
     {
-        std::fseek(file, static_cast<long>(gWriteOffset), SEEK_SET);
+        std::fseek(file, static_cast<long>(offset), SEEK_SET);
     }
     else
     {
         std::fseek(file, static_cast<long>(kWrapOffset), SEEK_SET);
-        gWriteOffset = kWrapOffset;
+        offset = kWrapOffset;
         std::fputs(kWrapBanner, file);
     }
     const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
     long position = std::ftell(file);
     if (position >= 0)
-        gWriteOffset = static_cast<uint32_t>(position);
+        offset = static_cast<uint32_t>(position);
     int error = written ? 0 : errno;
     if (std::fflush(file) != 0 && error == 0)
         error = errno;
@@ -245,27 +351,76 @@ bool WriteLine(const std::string& line, std::string& reason)
     return error == 0;
 }
 
+bool WriteToFile(TLogFile& log, TLogLine& line)
+{
+    if (!log.mNoLogReason.empty())
+    {
+        SayUnwritten(log.mFailureSaid, line, log.mNoLogReason);
+        return false;
+    }
+    if (log.mPath.empty())
+        return true;
+    std::string reason;
+    if (WriteLine(log, line.mLine, reason))
+        return true;
+    SayUnwritten(log.mFailureSaid, line,
+                 "The log '" + Escaped(log.mPath.c_str()) + "' cannot be written (" + reason + ")");
+    return false;
+}
+
+// The writer has held one line past the answer time: the caller goes on, and its error line is
+// said on standard error now (after one line that says why, once per log). The writer is a thread
+// left to the disk.
+void SayUnanswered(TLogQueue& queue, TLogLine& line)
+{
+    if (!queue.mUnansweredSaid)
+    {
+        queue.mUnansweredSaid = true;
+        sys::PrintNotice("ERROR: The log '" + Escaped(queue.mPath.c_str()) +
+                         "' is not answering (a write waited " +
+                         std::to_string(kLogAnswerTime.count()) +
+                         " ms): its error lines go to standard error.");
+    }
+    if (line.mText.starts_with("ERROR") && !line.mSaid.exchange(true))
+        sys::PrintNotice(line.mText);
+    sys::NoteThreadLeftBehind();
+}
+
 // Logs a text as the log shows it (escaped, with its continuation lines); false when the line did
 // not reach the log (its error lines then went to standard error).
 bool LogShown(const std::string& text)
 {
-    // Built whole before the lock: the time stamp's own text must not meet the string's limit
-    // under it.
-    const std::string line = TimeStamp() + ": " + text + "\n";
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    if (!gNoLogReason.empty())
+    auto line = std::make_shared<TLogLine>();
+    line->mText = text;
+    // Built whole here: the time stamp's own text must not meet the string's limit under a lock.
+    line->mLine = TimeStamp() + ": " + text + "\n";
+    TLogQueue& queue = Queue();
+    std::unique_lock<std::mutex> guard(queue.mMutex);
+    if (!queue.mLogging)
+        return true;
+    if (!queue.mWriterStarted)
     {
-        SayUnwritten(text, gNoLogReason);
-        return false;
+        queue.mWriterStarted = true;
+        std::thread(WriterLoop).detach();
     }
-    if (gLogPath.empty())
-        return true;
-    std::string reason;
-    if (WriteLine(line, reason))
-        return true;
-    SayUnwritten(text,
-                 "The log '" + Escaped(gLogPath.c_str()) + "' cannot be written (" + reason + ")");
-    return false;
+    queue.mLines.push_back(line);
+    queue.mChanged.notify_all();
+    for (;;)
+    {
+        if (line->mDone)
+            return line->mWritten;
+        // From the write in hand's start, or from now while the writer has yet to take a line.
+        const auto until =
+            (queue.mWriting ? queue.mWriteStarted : std::chrono::steady_clock::now()) +
+            kLogAnswerTime;
+        if (queue.mChanged.wait_until(guard, until) == std::cv_status::timeout && !line->mDone &&
+            (!queue.mWriting ||
+             std::chrono::steady_clock::now() >= queue.mWriteStarted + kLogAnswerTime))
+        {
+            SayUnanswered(queue, *line);
+            return false;
+        }
+    }
 }
 } // namespace
 

@@ -13,9 +13,12 @@
 // its "<name>.lock" while its copy runs).
 void SetLogFolder(const char* folder);
 
-// Appends "<ctime>: <message>\n". Safe to call from any thread. While the file cannot be written,
-// lines starting "ERROR" go to standard error instead. The message's control characters are shown
-// as escapes ("\n", "\x1b", "\u{85}"), so no text in it can start a line of its own.
+// Appends "<ctime>: <message>\n". Safe to call from any thread. The file is written by a thread of
+// the log's own; the caller waits for its line only until that thread has held one line for a
+// second (a data folder that does not answer), and from then on not at all. While the file cannot
+// be written, or does not answer, lines starting "ERROR" go to standard error instead. The
+// message's control characters are shown as escapes ("\n", "\x1b", "\u{85}"), so no text in it can
+// start a line of its own.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogV(const char* format, va_list args);
 // Logs `message` and, each on a line of its own after it, the program's own continuation lines

@@ -16,6 +16,16 @@ void StandInLog::WriteV(const char* format, va_list args)
         std::fprintf(stderr, "%s: %s\n", mPrefix, line);
 }
 
+void StandInLog::SayV(const char* format, va_list args)
+{
+    char line[1024];
+    std::vsnprintf(line, sizeof(line), format, args);
+    std::fprintf(stderr, "%s: %s\n", mPrefix, line);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mSink)
+        mSink(line);
+}
+
 void StandInLog::SetSink(std::function<void(const std::string&)> sink)
 {
     std::lock_guard<std::mutex> lock(mMutex);

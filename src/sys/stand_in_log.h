@@ -15,6 +15,9 @@ public:
     explicit StandInLog(const char* prefix) : mPrefix(prefix) {}
 
     void WriteV(const char* format, va_list args);
+    // The line on standard error first, whatever the sink (which may not answer soon), then to
+    // the sink when one is set.
+    void SayV(const char* format, va_list args);
     // Replaces where lines go; an empty function restores standard error.
     void SetSink(std::function<void(const std::string&)> sink);
 

@@ -18,8 +18,14 @@
 #include "e2e/location_plays.h"
 #include "e2e/saved_versions.h"
 #include "sys/files/paths.h"
+#include "sys/process/process.h"
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace
 {
@@ -512,6 +518,149 @@ TEST_F(CloseSavesTest, AHungOpenOfALockFileHoldsNeitherTheCloseNorTheNextStart)
                               "are put off until it answers"),
                   std::string::npos)
             << errors;
+}
+
+// Whether a copy holding the single-instance lock takes notices at its socket (a start's, to bring
+// its window forward): connected to, nothing sent. A copy whose close has begun takes none.
+bool TakesNotices(const fs::path& socket)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socket.string();
+    EXPECT_LT(path.size(), sizeof address.sun_path) << path;
+    std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool taken =
+        fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return taken;
+}
+
+// A player closes the game and starts it again while the close still saves: the start is not
+// told that a window was raised, but waits for that copy's end and comes up on the files as its
+// close left them. At once, 300 ms and 1.5 s after the close began (its first line logged), on a
+// disk with ordinary flushes and on one whose flushes take a second.
+TEST_F(CloseSavesTest, AStartDuringTheLastCopysCloseComesUpWithWhatItSaved)
+{
+    mMultiple = false;
+    for (const char* flushMs : {"1", "1000"})
+        for (const uint32_t afterMs : {0u, 300u, 1500u})
+        {
+            SCOPED_TRACE(std::string("flushes of ") + flushMs + " ms, a start " +
+                         std::to_string(afterMs) + " ms into the close");
+            fs::remove_all(Folder());
+            fs::create_directories(Folder());
+            mRunEnv = {std::string("MURKWELL_SLOW_FLUSH_MS=") + flushMs};
+            mErrorFile = mRoot / "errors_first.txt";
+            const int first = StartTraced(NewPlayer("Ann") + "wait 80\n", kFromTheMenu);
+            ASSERT_GT(first, 0);
+            ASSERT_TRUE(UntilTraced(first, "location 0"));
+            ASSERT_EQ(kill(first, SIGTERM), 0);
+            ASSERT_TRUE(UntilLogged(first, "The frame loop waited "));
+            sys::SleepMs(afterMs);
+            mErrorFile = mRoot / "errors_second.txt";
+            const int second = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
+            ASSERT_GT(second, 0);
+            EXPECT_EQ(WaitForEnd(first), 0);
+            ASSERT_TRUE(UntilTraced(second, "menu Ann")) << ReadFile(mErrorFile);
+            ASSERT_EQ(kill(second, SIGTERM), 0);
+            EXPECT_EQ(WaitForEnd(second), 0);
+            EXPECT_EQ(ReadFile(mErrorFile).find("already running"), std::string::npos)
+                << ReadFile(mErrorFile);
+            const auto players = Players();
+            ASSERT_TRUE(players.contains("Ann")) << Prefs();
+            EXPECT_EQ(players.at("Ann"), kStateInLocation) << Prefs();
+        }
+}
+
+// Every file of the data folder that play, a close or a start opens stops answering, as on a mount
+// that hung: the saves' locks and the log, and for a start the data files too. Each kind of close
+// ends within its deadline and the quit watch's second with status 0, saying on standard error
+// what it did not save; a second quit request during the close ends it at once. A start whose
+// files do not answer reaches the menu without them and writes neither. Once the folder answers
+// again nothing on the disk is lost.
+TEST_F(CloseSavesTest, AFolderThatStopsAnsweringHoldsNoCloseNorStartAndLosesNothing)
+{
+    mEndLimitMs = 60000;
+    mMultiple = false;
+    mRunEnv.clear();
+    const int made = StartTraced(NewPlayer("Ann") + "wait 80\nclose\n", kFromTheMenu);
+    ASSERT_GT(made, 0);
+    ASSERT_EQ(WaitForEnd(made), 0);
+    const std::string prefs = ReadFile(File("prefs.dat"));
+    const std::string scores = ReadFile(File("hiscore.dat"));
+    ASSERT_FALSE(prefs.empty());
+    ASSERT_FALSE(scores.empty());
+
+    const fs::path notices = sys::InstanceNoticePath((Folder() / InstanceLockName()).string());
+    const std::string inPlay = "prefs.dat.lock,hiscore.dat.lock,logfile.txt";
+    const std::string play = "focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) +
+                             "await \"location 0\"\nwait 80\n";
+    const struct
+    {
+        std::string mHung;
+        std::string mScript;
+        int mSignals; // the quit requests the test sends (none: the script closes)
+    } cases[] = {
+        {inPlay, play, 1},
+        {inPlay, play, 2},
+        {inPlay, play + "close\n", 0},
+        {inPlay + ",prefs.dat,hiscore.dat",
+         NewPlayer("Bob") + "wait 80\nkey 27\nawait quitverify\nwait 40\nclick 400 306\n", 0},
+    };
+    for (const auto& run : cases)
+    {
+        SCOPED_TRACE(run.mHung + " " + std::to_string(run.mSignals) + " " + run.mScript);
+        mRunEnv = {"MURKWELL_HUNG_LOCK_OPEN=" + run.mHung};
+        mErrorFile = mRoot / ("errors" + std::to_string(mRuns + 1) + ".txt");
+        const int pid = StartTraced(run.mScript, kFromTheMenu);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(UntilTraced(pid, "location 0"));
+        if (run.mSignals > 0)
+        {
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+        }
+        ASSERT_TRUE(Until(
+            pid, [&] { return !TakesNotices(notices); }, "the close's start"));
+        const uint32_t began = LoadTimeMs();
+        if (run.mSignals > 1)
+        {
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+        }
+        EXPECT_EQ(WaitForEnd(pid), 0);
+        const uint32_t closed = LoadTimeMs() - began;
+        const std::string errors = ReadFile(mErrorFile);
+        // The close's bound is 9 s; a close that waited on the folder never ended.
+        EXPECT_LT(closed, 30000u) << errors;
+        EXPECT_NE(errors.find(NotSaved()), std::string::npos) << errors;
+        if (run.mSignals > 1)
+        {
+            EXPECT_NE(errors.find("quit: another quit request came during the close: ending at "
+                                  "once\n"),
+                      std::string::npos)
+                << errors;
+        }
+        if (run.mHung.find("prefs.dat,") != std::string::npos)
+        {
+            EXPECT_NE(errors.find(ScoresNotSaved()), std::string::npos) << errors;
+            for (const char* file : {"prefs.dat", "hiscore.dat"})
+                EXPECT_NE(errors.find("ERROR: '" + File(file).string() +
+                                      "' did not answer a read in 5000 ms: the game starts "
+                                      "without what it holds"),
+                          std::string::npos)
+                    << errors;
+        }
+        EXPECT_EQ(ReadFile(File("prefs.dat")), prefs);
+        EXPECT_EQ(ReadFile(File("hiscore.dat")), scores);
+    }
+
+    mRunEnv.clear();
+    const int again = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
+    ASSERT_GT(again, 0);
+    ASSERT_TRUE(UntilTraced(again, "menu Ann"));
+    ASSERT_EQ(kill(again, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(again), 0);
 }
 
 // Both locks held past the close's deadline: by a holder stopped in its saves (the test), and by

@@ -613,7 +613,9 @@ protected:
     {
         const fs::path input = mRoot / ("input" + std::to_string(++mRuns) + ".txt");
         WriteFile(input, script);
-        args.insert(args.begin(), {"--multiple", "-wd=" + game.string()});
+        args.insert(args.begin(), "-wd=" + game.string());
+        if (mMultiple)
+            args.insert(args.begin(), "--multiple");
         std::vector<std::string> env = {"MURKWELL_INPUT_SCRIPT=" + input.string(),
                                         "MURKWELL_FIXED_STEP=16", "MURKWELL_GUID_SEED=1"};
         env.insert(env.end(), mRunEnv.begin(), mRunEnv.end());
@@ -782,6 +784,9 @@ protected:
 
     const fs::path mRepository = MURKWELL_SOURCE_DIR;
     int mRuns = 0;
+    // Whether the scripted runs start as copies beside others ("--multiple"); false: each takes
+    // the single-instance lock, as a player's start does.
+    bool mMultiple = true;
     // More settings for the scripted runs' environment.
     std::vector<std::string> mRunEnv;
 };

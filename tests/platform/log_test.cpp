@@ -2,6 +2,7 @@
 #include "platform/log.h"
 
 #include "support/files.h"
+#include "sys/clock.h"
 #include "sys/files/paths.h"
 
 #include <gtest/gtest.h>
@@ -355,4 +356,43 @@ TEST_F(LogTest, LinesPastTheTextLimitWithTheirTimeStampAreWrittenWhole)
               std::string::npos)
         << said;
     EXPECT_NE(said.find("ERROR: " + message.substr(8) + "\n"), std::string::npos) << said;
+}
+
+// A log whose open stops answering (a data folder on a hung mount) holds no caller: the line in
+// hand is waited for a second, later lines not at all, and their error lines are said on standard
+// error once each. Once the folder answers the lines reach the file, in order.
+TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndGoesOnOnceItAnswers)
+{
+    SetLogFolder(mRoot.c_str());
+    Log("before");
+    sys::SetHungLockOpens("logfile.txt");
+    testing::internal::CaptureStderr();
+    const uint32_t start = sys::GetTimeMs();
+    Log("ERROR: first");
+    LogAndSay("ERROR: said once");
+    Log("an ordinary line");
+    const uint32_t spent = sys::GetTimeMs() - start;
+    const std::string said = testing::internal::GetCapturedStderr();
+    sys::SetHungLockOpens("");
+    // A second and a little, where a loaded machine may take longer: without the bound the first
+    // line never returned.
+    EXPECT_LT(spent, 30000u);
+    EXPECT_EQ(said, "ERROR: The log '" + (mRoot / "logfile.txt").string() +
+                        "' is not answering (a write waited 1000 ms): its error lines go to "
+                        "standard error.\nERROR: first\nERROR: said once\n");
+    // The writer catches up; from then on a line waits for its write again.
+    for (int tries = 0;
+         tries < 6000 &&
+         ReadAll(mRoot / "logfile.txt").find(": an ordinary line\n") == std::string::npos;
+         ++tries)
+        sys::SleepMs(10);
+    Log("after");
+    const std::string text = ReadAll(mRoot / "logfile.txt");
+    size_t at = 0;
+    for (const char* line :
+         {"before", "ERROR: first", "ERROR: said once", "an ordinary line", "after"})
+    {
+        at = text.find(std::string(": ") + line + "\n", at);
+        EXPECT_NE(at, std::string::npos) << line << " in order in\n" << text;
+    }
 }

@@ -337,17 +337,7 @@ class TPrefs::TVersion : public TSharedSave::TVersion
 public:
     TSharedSave::TRead ReadFile(const TString& location, std::vector<uint8_t>& bytes) override
     {
-        TFile file;
-        file.OpenAt(location, kFileReadBinary);
-        switch (ReadOpenFile(file, location, bytes))
-        {
-        case TFileRead::kMissing:
-            return TSharedSave::TRead::kMissing;
-        case TFileRead::kRead:
-            return TSharedSave::TRead::kRead;
-        default:
-            return TSharedSave::TRead::kRefused;
-        }
+        return ReadAt(location, location, bytes);
     }
     std::unique_ptr<TSharedSave::TTaken> Parse(const std::vector<uint8_t>& bytes) override
     {
@@ -493,17 +483,24 @@ void TPrefs::Load()
     SelectCurrentGroup();
 
     std::vector<uint8_t> data;
-    switch (ReadFileBytes(data))
+    TSharedSave::TRead read = TSharedSave::TRead::kMissing;
+    // A file that does not answer is started without, and never saved over in this run.
+    if (!mSaves.ReadAtStart(&ReadAt, data, read))
     {
-    case TFileRead::kMissing:
+        RememberGroups();
+        return;
+    }
+    switch (read)
+    {
+    case TSharedSave::TRead::kMissing:
         RememberFile(data, false);
         break;
-    case TFileRead::kRefused:
+    case TSharedSave::TRead::kRefused:
         mLoadedDamaged = true;
         mSaves.MarkDamaged();
         RememberFile(data, false);
         break;
-    case TFileRead::kRead:
+    case TSharedSave::TRead::kRead:
         if (data.empty())
         {
             // No save writes an empty file: something emptied it, and it is kept as found.
@@ -519,11 +516,20 @@ void TPrefs::Load()
     }
 }
 
-TPrefs::TFileRead TPrefs::ReadFileBytes(std::vector<uint8_t>& data)
+TSharedSave::TRead TPrefs::ReadAt(const TString& location, const TString& shown,
+                                  std::vector<uint8_t>& data)
 {
     TFile file;
-    file.Open(mFileName, kFileReadBinary);
-    return ReadOpenFile(file, ShownPath(mFileName), data);
+    file.OpenAt(location, kFileReadBinary);
+    switch (ReadOpenFile(file, shown, data))
+    {
+    case TFileRead::kMissing:
+        return TSharedSave::TRead::kMissing;
+    case TFileRead::kRead:
+        return TSharedSave::TRead::kRead;
+    default:
+        return TSharedSave::TRead::kRefused;
+    }
 }
 
 TPrefs::TFileRead TPrefs::ReadOpenFile(TFile& file, const TString& shown,

@@ -188,7 +188,9 @@ private:
         kRead,    // `data` holds the whole file
         kRefused, // something no reader takes (logged): no regular file, or too large
     };
-    TFileRead ReadFileBytes(std::vector<uint8_t>& data);
+    // The file at a resolved location (TSharedSave::TReader).
+    static TSharedSave::TRead ReadAt(const TString& location, const TString& shown,
+                                     std::vector<uint8_t>& data);
     // `shown`: the file as the log names it.
     static TFileRead ReadOpenFile(TFile& file, const TString& shown, std::vector<uint8_t>& data);
     class TVersion;

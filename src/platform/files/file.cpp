@@ -65,10 +65,14 @@ TFile::~TFile()
 
 bool TFile::Open(const TString& name, int mode)
 {
+    return OpenAt(ResolvePath(name, mode < kFileWriteBinary), mode);
+}
+
+bool TFile::OpenAt(const TString& location, int mode)
+{
     Close();
     mError = TString();
     mRefused = false;
-    TString location = ResolvePath(name, mode < kFileWriteBinary);
     if (location.Length() == 0)
     {
         mError = "no such file";
@@ -87,21 +91,6 @@ bool TFile::Open(const TString& name, int mode)
         data = new TDiskFileData();
     }
     return Take(data, location, mode);
-}
-
-bool TFile::OpenAt(const TString& location, int mode)
-{
-    Close();
-    mError = TString();
-    mRefused = false;
-    if (location.Length() == 0)
-    {
-        mError = "no such file";
-        return false;
-    }
-    if (mode >= kFileWriteBinary && mode <= kFileAppendText)
-        MakeFoldersFor(location);
-    return Take(new TDiskFileData(), location, mode);
 }
 
 bool TFile::Take(TFileData* data, const TString& location, int mode)

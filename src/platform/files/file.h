@@ -72,8 +72,9 @@ public:
 
     // Opens a logical name; read modes need the name to be known, write modes may create it.
     bool Open(const TString& name, int mode);
-    // Opens the disk file at a location already resolved (ResolvePath): what a thread beside the
-    // main one opens, since only the main thread looks names up.
+    // Opens the file at a location already resolved (ResolvePath: a disk file, a pack's entry or
+    // a memory block): what a thread beside the main one opens, since only the main thread looks
+    // names up.
     bool OpenAt(const TString& location, int mode);
     // False when the file could not be finished: for a write, the data did not reach the disk or
     // the temporary file did not replace the old one.

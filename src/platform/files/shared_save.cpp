@@ -103,6 +103,48 @@ TSharedSave::~TSharedSave()
     mSaver.detach();
 }
 
+bool TSharedSave::ReadAtStart(TReader reader, std::vector<uint8_t>& bytes, TRead& read)
+{
+    // Shared with the reading thread, which a disk that does not answer keeps past the call.
+    struct TStartRead
+    {
+        std::vector<uint8_t> mBytes;
+        TRead mRead = TRead::kMissing;
+    };
+    auto start = std::make_shared<TStartRead>();
+    const TString location = ResolvePath(mCore->mName, false);
+    const TString shown = ShownPath(mCore->mName);
+    if (sys::RunWithin(kStartReadMs, [start, reader, location, shown]
+                       { start->mRead = reader(location, shown, start->mBytes); }))
+    {
+        bytes = std::move(start->mBytes);
+        read = start->mRead;
+        return true;
+    }
+    bytes.clear();
+    mUnread = true;
+    mCore->Remember(bytes, false);
+    LogAndSay(TString::Format("ERROR: '%s' did not answer a read in %u ms: the game starts without "
+                              "what it holds, and no save of this run writes it (its changes "
+                              "will not be kept).",
+                              shown.c_str(), static_cast<unsigned>(kStartReadMs))
+                  .c_str());
+    return false;
+}
+
+bool TSharedSave::PutOffUnread()
+{
+    if (!mUnread)
+        return false;
+    // Said once at the start; each put-off save only keeps the changes waiting, which the close
+    // says lost.
+    mWanted = false;
+    mUnsaved = true;
+    mShutOut = false;
+    NoteUnsaved();
+    return true;
+}
+
 void TSharedSave::Remember(const std::vector<uint8_t>& bytes, bool exists)
 {
     mCore->Remember(bytes, exists);
@@ -334,6 +376,8 @@ void TSharedSave::Adopt(TStore& store, TResult& result)
 
 bool TSharedSave::Save(TStore& store)
 {
+    if (PutOffUnread())
+        return false;
     if (mBackground)
     {
         mWanted = true;
@@ -371,7 +415,7 @@ void TSharedSave::Poll(TStore& store)
         mReading = false;
         Adopt(store, *result);
     }
-    if (!mWanted || mInFlight)
+    if (!mWanted || mInFlight || PutOffUnread())
     {
         NoteUnsaved();
         return;
@@ -402,7 +446,8 @@ void TSharedSave::HandOver(std::unique_ptr<TJob> job)
 
 bool TSharedSave::TakeInNow(TStore& store, uint32_t waitMs)
 {
-    if (mLeft)
+    // A file the start could not read has no values of this copy's to stand on.
+    if (mLeft || mUnread)
         return false;
     Poll(store);
     // Waiting for that save would hold the frame for another copy's lock or the disk.

@@ -94,6 +94,20 @@ public:
 
     using TClock = std::chrono::steady_clock;
 
+    // How the store reads its file at `location`, on whatever thread (names are looked up
+    // before); `shown` names it in what it logs.
+    using TReader = TRead (*)(const TString& location, const TString& shown,
+                              std::vector<uint8_t>& bytes);
+    // The file read at the start, on a thread of its own and waited for kStartReadMs at most:
+    // false when the disk did not answer in time. Longer than the start's look at the file's
+    // lock, which moves no data: the read may carry the largest file a save writes (16 MB), which
+    // a busy machine takes more than a second over.
+    // The read is then left to its thread and nothing was read: the start says so (log and
+    // standard error), and no save of this run writes the file, since what it holds is not
+    // known and must not be written over by what the store holds without it.
+    static constexpr uint32_t kStartReadMs = 5000;
+    bool ReadAtStart(TReader reader, std::vector<uint8_t>& bytes, TRead& read);
+
     // The file as this copy read or wrote it last: what the next save compares the file with.
     // While no save is on its way (at the load).
     void Remember(const std::vector<uint8_t>& bytes, bool exists);
@@ -200,6 +214,8 @@ private:
     bool WaitAtMost(TStore& store, TClock::time_point deadline);
     // Keeps the line the quit watch says true: whether changes wait to be written.
     void NoteUnsaved();
+    // A save of a file the start could not read: refused (true), its changes kept unsaved.
+    bool PutOffUnread();
 
     std::shared_ptr<TCore> mCore;
     // The owner's.
@@ -212,6 +228,8 @@ private:
     bool mReading = false;
     bool mLeft = false;
     bool mNotedUnsaved = false;
+    // The start could not read the file: nothing is written to it in this run.
+    bool mUnread = false;
     // While the close saves: the deadline its saves' lock waits end by.
     TClock::time_point mDeadline = TClock::time_point::max();
     std::thread mSaver;

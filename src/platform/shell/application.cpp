@@ -188,6 +188,9 @@ void TApplication::NextEvent(TPlatformEvent* event)
 void TApplication::BeginClose()
 {
     sys::BeginClose();
+    // The window goes now: a start from here on must wait for this copy's end, not be told that
+    // the window was raised.
+    sys::StopInstanceNotices();
     if (!mImpl->mHost.mTestHost && mImpl->mMainWindow != 0)
         sys::ShowWindow(mImpl->mMainWindow, sys::SW_HIDE);
 }

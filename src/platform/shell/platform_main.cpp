@@ -69,6 +69,10 @@ TString MakeInstanceName(const TString& exePath)
     return TString(out.c_str());
 }
 
+// How long a start waits for a copy that took no notice: a closing one ends within its close's
+// deadline and the quit watch's second after it; this allows for its end after that.
+constexpr uint32_t kClosingCopyWaitMs = sys::kCloseDeadlineMs + sys::kCloseOverdueMs + 2000;
+
 // Memory held back for saying that memory ran out: the line is built and written after it is
 // given back.
 constexpr size_t kMemoryReserveBytes = 1 << 20;
@@ -286,8 +290,10 @@ void TApplicationImpl::TakeSingleInstanceLock()
         return;
     bool noticed = false;
     std::string reason;
+    // A copy that takes no notice may be closing (its window already gone): its close ends within
+    // its deadline, or the quit watch ends it a second later, and this start then takes its place.
     sys::InstanceLockResult result = sys::AcquireInstanceLock(
-        InstanceLockFile().c_str(), mIdentity.mInstanceLock, &noticed, &reason);
+        InstanceLockFile().c_str(), mIdentity.mInstanceLock, &noticed, &reason, kClosingCopyWaitMs);
     // The lock has already asked the first instance to bring its window forward. Nothing is
     // logged: the log file is the first instance's.
     if (result == sys::InstanceLockResult::AlreadyHeld)
@@ -306,7 +312,11 @@ TApplicationImpl::~TApplicationImpl()
     sys::EndTimerPeriod(1);
     mCursor.mSlots[0] = TCursorSlot{};
     mCursor.mSlots[1] = TCursorSlot{};
-    sys::ReleaseInstanceLock(mIdentity.mInstanceLock);
+    // A thread left to a hung data folder tells that the folder may not answer: the notice
+    // socket's removal would wait with it. The lock goes with the process, and the socket is
+    // removed by the next holder.
+    if (!sys::ThreadLeftBehind())
+        sys::ReleaseInstanceLock(mIdentity.mInstanceLock);
     mIdentity.mInstanceLock = -1;
     // The user word goes even when the window stays (test-host mode): a message reaching it later
     // must not find the deleted application.

@@ -122,6 +122,12 @@ public:
 
     TSharedSave::TRead ReadFile(const TString& location, std::vector<uint8_t>& bytes) override
     {
+        return ReadAt(location, location, bytes);
+    }
+    // The score file at a resolved location (TSharedSave::TReader).
+    static TSharedSave::TRead ReadAt(const TString& location, const TString&,
+                                     std::vector<uint8_t>& bytes)
+    {
         switch (ReadHiscoreBytesAt(location, bytes))
         {
         case THiscoreRead::kNoFile:
@@ -227,10 +233,19 @@ TQmHiscores::~TQmHiscores()
 void TQmHiscores::Load()
 {
     std::vector<uint8_t> bytes;
-    THiscoreLoad result = LoadHiscoreFile(mRecord->mCipher, kScoreFile, mRecord->mData, &bytes);
-    if (result == THiscoreLoad::kDamaged)
-        mRecord->mSaves.MarkDamaged();
-    mRecord->mSaves.Remember(bytes, result != THiscoreLoad::kNoFile);
+    TSharedSave::TRead read = TSharedSave::TRead::kMissing;
+    // A file that does not answer is started without, and never saved over in this run.
+    if (mRecord->mSaves.ReadAtStart(&TScoreVersion::ReadAt, bytes, read))
+    {
+        const THiscoreLoad result =
+            read == TSharedSave::TRead::kMissing ? THiscoreLoad::kNoFile
+            : read == TSharedSave::TRead::kRead
+                ? DecodeHiscoreBytes(mRecord->mCipher, bytes, mRecord->mData)
+                : THiscoreLoad::kDamaged;
+        if (result == THiscoreLoad::kDamaged)
+            mRecord->mSaves.MarkDamaged();
+        mRecord->mSaves.Remember(bytes, result != THiscoreLoad::kNoFile);
+    }
     mRecord->mBase = CopyHiscoreData(mRecord->mData);
 }
 

@@ -315,6 +315,8 @@ enum class OtherNames
     Allowed
 };
 
+void HangAsAHungMountWould(const std::string& path);
+
 // Opens `path` with `flags` (O_NONBLOCK added) when it is a regular file, and without O_NOFOLLOW
 // among them a link to one. With O_NOFOLLOW a file with other names (a hard link) is refused too,
 // unless `otherNames` allows it. `st` receives the file's status.
@@ -322,6 +324,7 @@ int OpenRegularDescriptor(const std::string& path, int flags, std::string& reaso
                           mode_t permissions, OtherNames otherNames, struct stat& st)
 {
     refused = false;
+    HangAsAHungMountWould(path);
     // Without O_NONBLOCK the open itself waits for a FIFO's other end, possibly for ever.
     const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, permissions);
     if (fd < 0)
@@ -755,10 +758,10 @@ int ExclusiveLock(const std::string& path, const LockRequest& request, std::stri
 
 namespace
 {
-// Tests: MURKWELL_HUNG_LOCK_OPEN=<names> makes the open of a lock file of one of those names hang,
-// as on a hung network or user-space mount; SetHungLockOpens changes them (unset: as the
-// environment says), and wakes the opens hanging. Never torn down: an open left hanging outlives
-// the program's statics.
+// Tests: MURKWELL_HUNG_LOCK_OPEN=<names> makes the open of a lock file, or of a regular file (the
+// log, a data file), of one of those names hang, as on a hung network or user-space mount;
+// SetHungLockOpens changes them (unset: as the environment says), and wakes the opens hanging.
+// Never torn down: an open left hanging outlives the program's statics.
 using HungLockOpens = SeamHold<std::optional<std::string>>;
 
 HungLockOpens& Hung()
@@ -884,9 +887,6 @@ bool ProbeLockFile(const std::string& path, const LockRequest& request, uint32_t
     // Shared with the probe's thread, which may outlive the call.
     struct Probe
     {
-        std::mutex mMutex;
-        std::condition_variable mDone;
-        bool mAnswered = false;
         std::string mReason;
         std::string mAging;
         LockResult mResult = LockResult::kRefused;
@@ -894,29 +894,10 @@ bool ProbeLockFile(const std::string& path, const LockRequest& request, uint32_t
     auto probe = std::make_shared<Probe>();
     LockRequest asked = request;
     asked.stop = nullptr;
-    asked.agingNote = nullptr;
-    std::thread looker(
-        [probe, path, asked]() mutable
-        {
-            std::string reason;
-            std::string aging;
-            LockResult result = LockResult::kRefused;
-            asked.agingNote = &aging;
-            UnlockFile(LockFile(path, asked, reason, result));
-            std::lock_guard<std::mutex> guard(probe->mMutex);
-            probe->mReason = reason;
-            probe->mAging = aging;
-            probe->mResult = result;
-            probe->mAnswered = true;
-            probe->mDone.notify_all();
-        });
-    std::unique_lock<std::mutex> guard(probe->mMutex);
-    if (!probe->mDone.wait_for(guard, std::chrono::milliseconds(boundMs),
-                               [&] { return probe->mAnswered; }))
+    asked.agingNote = &probe->mAging;
+    if (!RunWithin(boundMs, [probe, path, asked]
+                   { UnlockFile(LockFile(path, asked, probe->mReason, probe->mResult)); }))
     {
-        guard.unlock();
-        looker.detach();
-        NoteThreadLeftBehind();
         result = LockResult::kRefused;
         reason = "it did not answer in " + std::to_string(boundMs) + " ms";
         return false;
@@ -925,8 +906,6 @@ bool ProbeLockFile(const std::string& path, const LockRequest& request, uint32_t
     result = probe->mResult;
     if (agingNote != nullptr)
         *agingNote = probe->mAging;
-    guard.unlock();
-    looker.join();
     return true;
 }
 

@@ -192,11 +192,12 @@ void UnlockFile(int handle);
 // Tests: every flock a lock takes answers this error number, as on a file system without flock;
 // 0 ends it.
 void InjectLockFailure(int errorNumber);
-// Tests: the open of a lock file whose file name is one of `names` (comma-separated, as
-// "prefs.dat.lock,hiscore.dat.lock") hangs, as on a hung network or user-space mount, until the
-// names change (the environment's MURKWELL_HUNG_LOCK_OPEN sets them at the start: there the open
-// never answers); empty ends it. WaitForHungLockOpen: until an open hangs so (false after `ms`
-// without one).
+// Tests: the open of a lock file, or of a regular file (OpenRegularFile, OpenRegularFileAtName: the
+// log, a data file), whose file name is one of `names` (comma-separated, as
+// "prefs.dat.lock,hiscore.dat.lock,logfile.txt") hangs, as on a hung network or user-space mount,
+// until the names change (the environment's MURKWELL_HUNG_LOCK_OPEN sets them at the start: there
+// the open never answers); empty ends it. WaitForHungLockOpen: until an open hangs so (false after
+// `ms` without one).
 void SetHungLockOpens(const std::string& names);
 bool WaitForHungLockOpen(uint32_t ms);
 // LockFile asked to answer within `boundMs`, for a look at a lock that must not hold its caller

@@ -8,17 +8,22 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -152,24 +157,32 @@ bool SendNotice(const std::string& path)
 } // namespace
 
 InstanceLockResult AcquireInstanceLock(const std::string& path, int& handle, bool* noticed,
-                                       std::string* reason)
+                                       std::string* reason, uint32_t unnoticedWaitMs)
 {
     handle = -1;
     if (noticed != nullptr)
         *noticed = false;
     std::string why;
     bool busy = false;
-    const int fd = LockFile(path, 0, why, &busy);
+    int fd = LockFile(path, 0, why, &busy);
+    if (fd < 0 && busy)
+    {
+        if (SendNotice(InstanceNoticePath(path)))
+        {
+            if (noticed != nullptr)
+                *noticed = true;
+            return InstanceLockResult::AlreadyHeld;
+        }
+        // No holder took the notice: one that is closing (it takes none from then on) lets go
+        // within its close's bound.
+        if (unnoticedWaitMs > 0)
+            fd = LockFile(path, unnoticedWaitMs, why, &busy);
+    }
     if (fd < 0)
     {
         if (reason != nullptr)
             *reason = why;
-        if (!busy)
-            return InstanceLockResult::Failed;
-        const bool sent = SendNotice(InstanceNoticePath(path));
-        if (noticed != nullptr)
-            *noticed = sent;
-        return InstanceLockResult::AlreadyHeld;
+        return busy ? InstanceLockResult::AlreadyHeld : InstanceLockResult::Failed;
     }
     handle = fd;
     NoticeChannel channel;
@@ -191,10 +204,23 @@ void ReleaseInstanceLock(int handle)
     if (found != NoticeChannels().end())
     {
         unlink(found->second.mPath.c_str());
-        close(found->second.mSocket);
+        if (found->second.mSocket >= 0)
+            close(found->second.mSocket);
         NoticeChannels().erase(found);
     }
     UnlockFile(handle);
+}
+
+void StopInstanceNotices()
+{
+    // Closed, not removed: a send to the name is refused at once, and nothing here touches the
+    // folder, which may no longer answer.
+    for (auto& [handle, channel] : NoticeChannels())
+    {
+        if (channel.mSocket >= 0)
+            close(channel.mSocket);
+        channel.mSocket = -1;
+    }
 }
 
 bool TakeInstanceNotice()
@@ -203,7 +229,8 @@ bool TakeInstanceNotice()
     for (const auto& [handle, channel] : NoticeChannels())
     {
         char notice[16];
-        while (recv(channel.mSocket, notice, sizeof(notice), MSG_DONTWAIT) >= 0)
+        while (channel.mSocket >= 0 &&
+               recv(channel.mSocket, notice, sizeof(notice), MSG_DONTWAIT) >= 0)
             taken = true;
     }
     return taken;
@@ -494,6 +521,38 @@ void NoteThreadLeftBehind()
 bool ThreadLeftBehind()
 {
     return gThreadLeftBehind;
+}
+
+bool RunWithin(uint32_t boundMs, std::function<void()> work)
+{
+    // Shared with the thread, which may outlive the call.
+    struct Run
+    {
+        std::mutex mMutex;
+        std::condition_variable mDone;
+        bool mEnded = false;
+    };
+    auto run = std::make_shared<Run>();
+    std::thread worker(
+        [run, work = std::move(work)]
+        {
+            work();
+            std::lock_guard<std::mutex> guard(run->mMutex);
+            run->mEnded = true;
+            run->mDone.notify_all();
+        });
+    std::unique_lock<std::mutex> guard(run->mMutex);
+    if (!run->mDone.wait_for(guard, std::chrono::milliseconds(boundMs),
+                             [&] { return run->mEnded; }))
+    {
+        guard.unlock();
+        worker.detach();
+        NoteThreadLeftBehind();
+        return false;
+    }
+    guard.unlock();
+    worker.join();
+    return true;
 }
 
 void ExitProcess(int exitCode)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,19 @@ enum class InstanceLockResult
 // The holder also listens on a notice channel, a UNIX-domain socket beside the lock file
 // (InstanceNoticePath), made by the holder alone (a stale one left by a killed holder is removed
 // first). A start that finds the lock held sends one byte there, so that the holder brings its
-// window forward; a send that fails (no holder listening) changes nothing. `noticed`, when given,
-// tells whether a holder took that notice; `reason`, when given, why the lock Failed, or, when
-// Acquired without a notice channel, why the channel could not be made (empty when it was).
+// window forward. A send that fails (no holder listening: one that is closing, or that has no
+// channel) waits for the lock instead, at most `unnoticedWaitMs`, and takes it when the holder
+// lets go. `noticed`, when given, tells whether a holder took that notice; `reason`, when given,
+// why the lock Failed, or, when Acquired without a notice channel, why the channel could not be
+// made (empty when it was).
 InstanceLockResult AcquireInstanceLock(const std::string& path, int& handle,
-                                       bool* noticed = nullptr, std::string* reason = nullptr);
+                                       bool* noticed = nullptr, std::string* reason = nullptr,
+                                       uint32_t unnoticedWaitMs = 0);
 // Closes and removes the holder's notice channel, then releases the lock.
 void ReleaseInstanceLock(int handle);
+// The holder's close has begun: its window is gone and comes back for no notice. Its channels take
+// none from now on, so that a start sent one waits for the lock instead.
+void StopInstanceNotices();
 // The notice channel's socket file: the lock file's path + ".raise"; where the lock's file name is
 // longer than a socket's address can take beside the folder that reaches it (about 80 bytes),
 // sixteen hexadecimal digits (a digest of that name) + ".raise" in the same folder.
@@ -80,6 +87,10 @@ bool ProcessRunning(int pid);
 // must end without tearing down what it may still use (ExitProcess). Any thread.
 void NoteThreadLeftBehind();
 bool ThreadLeftBehind();
+// Runs `work` on a thread of its own and waits for it at most `boundMs`, for a call that must not
+// hold its caller (a look at a hung disk): true when it ended in time. Otherwise it is left to its
+// thread (NoteThreadLeftBehind), so it may touch only what it owns (what it captured).
+bool RunWithin(uint32_t boundMs, std::function<void()> work);
 
 // Ends the process at once with the code (-1 shows as 255), without running exit handlers: like
 // the platform's process exit, nothing of the half-built program is torn down.

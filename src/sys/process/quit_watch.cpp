@@ -38,14 +38,6 @@ StandInLog& Channel()
     return channel;
 }
 
-void WriteLine(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    Channel().WriteV(format, args);
-    va_end(args);
-}
-
 // The first request's arrival on the monotonic clock, in ns (0: none yet), taken in the handler:
 // the close's deadline counts from it.
 std::atomic<int64_t> gFirstRequestNs{0};
@@ -83,6 +75,8 @@ using Clock = std::chrono::steady_clock;
 
 // The close's deadline, as steady-clock ticks (0: none yet).
 std::atomic<int64_t> gCloseDeadline{0};
+// The requests counted when the close began: one more is a request to end at once.
+std::atomic<uint32_t> gRequestedAtClose{0};
 std::atomic<uint32_t> gCloseMs{kCloseDeadlineMs};
 std::atomic<bool> gWatching{false};
 
@@ -91,9 +85,18 @@ Clock::time_point FromTicks(int64_t ticks)
     return Clock::time_point(Clock::duration(ticks));
 }
 
-[[noreturn]] void EndNow(const char* format, unsigned seconds)
+// Said on standard error first: the log may be on a data folder that no longer answers.
+void SayLine(const char* format, ...)
 {
-    WriteLine(format, seconds);
+    va_list args;
+    va_start(args, format);
+    Channel().SayV(format, args);
+    va_end(args);
+}
+
+[[noreturn]] void EndNow(int status, const std::string& line)
+{
+    SayLine("%s", line.c_str());
     std::function<void()> say;
     {
         std::lock_guard<std::mutex> guard(LastWordsMutex());
@@ -101,7 +104,7 @@ Clock::time_point FromTicks(int64_t ticks)
     }
     if (say)
         say();
-    ExitProcess(kUnansweredQuitStatus);
+    ExitProcess(status);
 }
 
 // Sleeps until a request arrives or the close begins; then gives the main loop the grace time to
@@ -125,12 +128,17 @@ void Watch()
             continue;
         }
         if (graceEnds && now >= *graceEnds)
-            EndNow("quit request not answered in %u s: ending", kQuitGraceMs / 1000);
+            EndNow(kUnansweredQuitStatus, "quit request not answered in " +
+                                              std::to_string(kQuitGraceMs / 1000) + " s: ending");
         const int64_t deadline = gCloseDeadline.load();
+        // The end was asked for, and comes as asked, with what the close could not save said:
+        // once more when the player insists, or past the close's bound.
+        if (deadline != 0 && requested > gRequestedAtClose.load())
+            EndNow(0, "another quit request came during the close: ending at once");
         if (deadline != 0 &&
             now >= FromTicks(deadline) + std::chrono::milliseconds(kCloseOverdueMs))
-            EndNow("the close did not end within %u s of its request: ending",
-                   gCloseMs.load() / 1000);
+            EndNow(0, "the close did not end within " + std::to_string(gCloseMs.load() / 1000) +
+                          " s of its request: ending");
         if (!graceEnds && deadline == 0)
         {
             while (sem_wait(&gWake) != 0)
@@ -215,6 +223,10 @@ void BeginClose()
             std::chrono::nanoseconds(std::max<int64_t>(0, MonotonicNs() - first)));
     const int64_t deadline =
         (from + std::chrono::milliseconds(gCloseMs.load())).time_since_epoch().count();
+    // Counted before the deadline shows the close begun to the watch.
+    if (gCloseDeadline.load() != 0)
+        return;
+    gRequestedAtClose = gRequested.load();
     int64_t none = 0;
     if (gCloseDeadline.compare_exchange_strong(none, deadline) && gWatching)
         sem_post(&gWake);

@@ -26,7 +26,9 @@ constexpr int kUnansweredQuitStatus = 2;
 // and this one's own after it.
 constexpr uint32_t kCloseDeadlineMs = 8000;
 // A close whose saves still run this long past its deadline (a wait no bound reaches, as a hung
-// open on the close's own thread) is ended by the watch, with kUnansweredQuitStatus.
+// open on the close's own thread) is ended by the watch, with status 0: the end was asked for,
+// and what the close could not save is said (the last words). A quit request that arrives once the
+// close has begun (the player insists) ends the program so at once.
 constexpr uint32_t kCloseOverdueMs = 1000;
 
 // Installs the handlers and starts the watch; later calls do nothing. Costs nothing per frame: the
@@ -48,8 +50,9 @@ void AnswerQuitRequests();
 // The close begins (calls until CloseSavesDone do nothing more): its deadline counts from the
 // first quit request since the last close when one came (a signal, as it arrived: the main loop
 // takes it at its next poll), else from now (the window's close, the game's own quit, as the game
-// takes them). The watch, when started, ends the program past the deadline (kCloseOverdueMs),
-// saying what the close could not save (the last words).
+// takes them). The watch, when started, ends the program past the deadline (kCloseOverdueMs), or at
+// a quit request that arrives after this call, saying what the close could not save (the last
+// words).
 void BeginClose();
 // When the close must have ended; before it began, when one that began now would.
 std::chrono::steady_clock::time_point CloseDeadline();

@@ -137,6 +137,44 @@ TEST_F(PrefsSaverTest, ASaveNeverWaitsForTheLockAnotherCopyHolds)
     EXPECT_EQ(file->GetInt("curuser", -1), 0);
 }
 
+// The file does not answer its read at the start (its open hangs, as on a hung mount): the start
+// goes on within its bound without it, says so, and no save of the run writes over it, the close's
+// included, which says what it lost; once the folder answers the file is as it was.
+TEST_F(PrefsSaverTest, AFileTheStartCouldNotReadIsNeverSavedOver)
+{
+    {
+        auto first = Frame();
+        first->SetString("name", "Ann", 0, true);
+        first->SetInt("soundlevel", 300, -1, true);
+        first->WaitForSaves();
+    }
+    const std::string before = testsupport::ReadFile(mUser / "prefs.dat");
+    ASSERT_FALSE(before.empty());
+    sys::SetHungLockOpens("prefs.dat");
+    testing::internal::CaptureStderr();
+    auto prefs = Frame();
+    EXPECT_EQ(Names(*prefs), Strings{}) << "started without the file";
+    EXPECT_FALSE(prefs->SetString("name", "Bob", 0, true));
+    EXPECT_FALSE(prefs->SetInt("soundlevel", 100, -1, true));
+    prefs->PollSaves();
+    EXPECT_TRUE(prefs->HasUnsavedChanges());
+    EXPECT_FALSE(prefs->TakeInNow());
+    EXPECT_FALSE(prefs->SavePending(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+    const std::string said = testing::internal::GetCapturedStderr();
+    sys::SetHungLockOpens("");
+    EXPECT_NE(said.find("ERROR: '" + (mUser / "prefs.dat").string() +
+                        "' did not answer a read in 5000 ms: the game starts without what it "
+                        "holds, and no save of this run writes it (its changes will not be "
+                        "kept).\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(LostLine()), std::string::npos) << said;
+    prefs.reset();
+    EXPECT_EQ(testsupport::ReadFile(mUser / "prefs.dat"), before);
+    EXPECT_EQ(Names(*OnDisk()), Strings{"Ann"});
+    EXPECT_EQ(OnDisk()->GetInt("soundlevel", -1), 300);
+}
+
 // The frame loop's count of its waits on saves' behalf: the saves it asks for while another copy
 // holds the lock and every flush is slowed add none (the saver waits, on its own thread); a wait
 // for the saves on their way adds one, and a save made on its own thread one (the lock and the

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -109,6 +110,35 @@ TEST(InstanceLockTest, ASecondAcquisitionNotifiesTheHolderOnce)
     sys::ReleaseInstanceLock(first);
     EXPECT_FALSE(std::filesystem::exists(sys::InstanceNoticePath(path)));
     EXPECT_TRUE(std::filesystem::is_regular_file(path)) << "a waiter may be opening it";
+}
+
+// A holder whose close has begun takes no notice: a start waits for the lock instead of being told
+// that a window was raised, and takes it once the holder lets go; without that wait it is told the
+// lock is held, and that no holder was noticed.
+TEST(InstanceLockTest, AStartWaitsForAClosingHolderAndTakesItsPlace)
+{
+    testsupport::ScratchFolder folder("mw_lock");
+    const std::string path = LockIn(folder);
+    int first = -1;
+    ASSERT_EQ(sys::AcquireInstanceLock(path, first), sys::InstanceLockResult::Acquired);
+    sys::StopInstanceNotices();
+    int second = -1;
+    bool noticed = true;
+    EXPECT_EQ(sys::AcquireInstanceLock(path, second, &noticed),
+              sys::InstanceLockResult::AlreadyHeld);
+    EXPECT_FALSE(noticed);
+    std::thread closing(
+        [first]
+        {
+            sys::SleepMs(300);
+            sys::ReleaseInstanceLock(first);
+        });
+    EXPECT_EQ(sys::AcquireInstanceLock(path, second, &noticed, nullptr, 60000),
+              sys::InstanceLockResult::Acquired);
+    closing.join();
+    EXPECT_FALSE(noticed);
+    EXPECT_FALSE(sys::TakeInstanceNotice()) << "the channels stopped take nothing";
+    sys::ReleaseInstanceLock(second);
 }
 
 // The lock holds and carries the notice wherever it lies: in a data folder deep enough that its
