@@ -369,6 +369,24 @@ TEST_F(SettingsTest, AScoreWaitsForItsPlayersSaveAndFollowsItsRenameAtTheFramesP
         EXPECT_EQ(call.find("ANN 151280"), std::string::npos) << call;
 }
 
+// A deleted player's times go with it: a player made later under a name that folds to its name is
+// not credited with them, and its own time, slower, is entered.
+TEST_F(SettingsTest, ADeletedPlayersTimesGoWithItAndANameMadeAgainEntersItsOwn)
+{
+    Start();
+    Profiles({"Ann", "Ben"});
+    gStore.mScores = {{"Ann", 90000}};
+    Run("SetCurrentUser(0) DeleteUser(0)");
+    EXPECT_TRUE(gStore.mScores.empty());
+    Profiles({"ANN"});
+    mSettings->WaitForSaves();
+    EXPECT_EQ(Num("GetCurrentScore()"), 0);
+    gStore.mCalls.clear();
+    mSettings->EnterBestScore(120000);
+    mSettings->PollSaves();
+    EXPECT_EQ(gStore.mCalls, (std::vector<std::string>{"ReplaceUserScore ANN 120000 lower first"}));
+}
+
 TEST_F(SettingsTest, ProfilesSurviveIntoASecondSettingsAndGlobalsFollowTheirObject)
 {
     Start();
@@ -492,7 +510,7 @@ TEST_F(SettingsTest, WrongTypedArgumentsToEveryFunctionAreLoggedOrHarmless)
         "DeleteUser",     "IsUserNameInUse",    "IsBlankName",     "ToggleFullScreen",
         "IsFullScreen",   "DeletePlayerData",   "HasPlayerData",   "SetGameMode",
         "GetGameMode",    "IsWindows",          "IsUsingCursorOS", "SetCursorOSuse",
-        "GetGameVersion", "HasEarnedMedal",     "GetCurrentScore"};
+        "GetGameVersion", "HasEarnedMedal",     "GetCurrentScore", "SetLocationOpen"};
     const char* arguments[] = {"nil", "{}", "true", "print", "0/0", "1e300", "-1e300"};
     Run("failures = 0");
     for (const char* function : functions)
