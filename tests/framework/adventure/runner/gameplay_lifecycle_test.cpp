@@ -367,6 +367,8 @@ TEST_F(SavedStateTest, ASaveTheDiskRefusesIsMadeWithinAnIntervalOfTheDiskAnsweri
         std::string reason;
         const int held = shape.mDiskRefuses ? -1 : sys::LockFile(prefs + ".lock", 0, reason);
         ASSERT_TRUE(shape.mDiskRefuses || held >= 0) << reason;
+        if (shape.mDiskRefuses)
+            InjectDiskCloseFailure(ENOSPC, true);
         // A minute of play while every save is refused, the state changing each interval.
         for (int i = 0; i < 20; ++i)
         {
@@ -376,13 +378,8 @@ TEST_F(SavedStateTest, ASaveTheDiskRefusesIsMadeWithinAnIntervalOfTheDiskAnsweri
                 mPlayer->SetTutorialShown(i);
             if (play == nullptr)
                 mPlayer->SaveProfile();
-            for (int frame = 0; frame < kInterval + 1; ++frame)
-            {
-                if (shape.mDiskRefuses)
-                    InjectDiskCloseFailure(ENOSPC);
-                Frame(16);
-                mSettings->WaitForSaves();
-            }
+            RunFrames(kInterval + 1);
+            mSettings->WaitForSaves();
         }
         InjectDiskCloseFailure(0);
         if (held >= 0)
