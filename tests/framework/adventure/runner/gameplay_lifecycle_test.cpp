@@ -615,6 +615,18 @@ TEST_F(SavedStateTest, AScriptsWritesOfThePlayersRecordAreRefusedWhileItsLocatio
     const char* const moments[] = {"at the script's top", "at the top, then a mistake", "in play"};
     const char* const ends[] = {"a close", "a calm point, then a close", "the completion"};
     const std::string said = "is refused while a location is open";
+    // The location byte of the record on disk; -1 when there is no whole record.
+    const auto LocationOnDisk = [this]
+    {
+        const std::vector<uint8_t> player = OnDisk("playerdata");
+        return player.size() == size_t(PlayerData::kRecordSize) ? int(player[8]) : -1;
+    };
+    // The last byte of the location's record on disk (the test's own); -1 without one.
+    const auto LastOfRecordOnDisk = [this]
+    {
+        const std::vector<uint8_t> record = OnDisk("gamedata");
+        return record.size() > 1 ? int(record.back()) : -1;
+    };
     Run("function LocationComplete() end\nLocationCompletedAtClose = nil\n");
     for (const char* write : writes)
         for (const Moment moment : {kTop, kTopThenAMistake, kInPlay})
@@ -635,7 +647,7 @@ TEST_F(SavedStateTest, AScriptsWritesOfThePlayersRecordAreRefusedWhileItsLocatio
                 {
                     Run("error('a mistake at the top')");
                     Run("SetLocationOpen(false)");
-                    EXPECT_EQ(OnDisk("playerdata")[8], 1);
+                    EXPECT_EQ(LocationOnDisk(), 1);
                     EXPECT_EQ(mPlayer->GetLocation(), 1);
                     EXPECT_EQ(CountInLog(said) - before, 1) << Log();
                     continue;
@@ -645,20 +657,20 @@ TEST_F(SavedStateTest, AScriptsWritesOfThePlayersRecordAreRefusedWhileItsLocatio
                 play->mExtra = {0x70};
                 Settle(*play);
                 Frame(16);
-                EXPECT_EQ(OnDisk("playerdata")[8], 1) << "what a kill from the first frame leaves";
+                EXPECT_EQ(LocationOnDisk(), 1) << "what a kill from the first frame leaves";
                 if (moment == kInPlay)
                     Run(write);
                 play->mExtra = {0x71};
                 if (end == kCalmPoint)
                 {
                     RunFrames(kInterval + 1);
-                    EXPECT_EQ(OnDisk("playerdata")[8], 1);
-                    EXPECT_EQ(OnDisk("gamedata").back(), 0x71);
+                    EXPECT_EQ(LocationOnDisk(), 1);
+                    EXPECT_EQ(LastOfRecordOnDisk(), 0x71);
                 }
                 if (end == kCompletion)
                 {
                     play->CompleteLocation();
-                    EXPECT_EQ(OnDisk("playerdata")[8], 2);
+                    EXPECT_EQ(LocationOnDisk(), 2);
                     // The game's completion handler has run: a wrapped one's code after it.
                     Run(write);
                 }
@@ -673,12 +685,12 @@ TEST_F(SavedStateTest, AScriptsWritesOfThePlayersRecordAreRefusedWhileItsLocatio
                 if (end == kCompletion)
                     EXPECT_LE(OnDisk("gamedata").size(), 1u);
                 else
-                    EXPECT_EQ(OnDisk("gamedata").back(), 0x71) << "the location's record dropped";
+                    EXPECT_EQ(LastOfRecordOnDisk(), 0x71) << "the location's record dropped";
                 EXPECT_EQ(CountInLog(said) - before, 1) << Log();
             }
     // Outside a location, a menu's or a start script's calls are made.
     Run("SetCurrentLocation(2) SaveProfile()");
-    EXPECT_EQ(OnDisk("playerdata")[8], 2);
+    EXPECT_EQ(LocationOnDisk(), 2);
 }
 
 // A completion moves the location byte by one, in one version, whatever the game's script counts
