@@ -4,6 +4,7 @@
 // wrong-typed script arguments.
 #include "framework/core/settings.h"
 
+#include "framework/core/delta_time.h"
 #include "framework/profile_test_support.h"
 #include "framework/sound/audio_manager.h"
 #include "framework/sound/sound_group.h"
@@ -367,6 +368,49 @@ TEST_F(SettingsTest, AScoreWaitsForItsPlayersSaveAndFollowsItsRenameAtTheFramesP
         EXPECT_NE(std::find(after.begin(), after.end(), call), after.end()) << call;
     for (const std::string& call : after)
         EXPECT_EQ(call.find("ANN 151280"), std::string::npos) << call;
+}
+
+// A time made while its player cannot be saved (another copy holds the lock, and saves nothing of
+// its own) waits for the player's save, which the frames' polls make again every few seconds until
+// it lands: the time is then entered. At a close that cannot save the player, its loss is said on
+// standard error as well as in the log.
+TEST_F(SettingsTest, ATimeMadeWhileItsPlayerCannotBeSavedIsEnteredOnceTheSaveLandsOrSaidLost)
+{
+    for (const bool lands : {true, false})
+    {
+        SCOPED_TRACE(lands ? "the save lands" : "the close cannot save");
+        Start();
+        DeltaTime clock;
+        uint32_t now = 1000;
+        clock.Advance(now);
+        const int held = MakeAnnWhileTheLockIsHeld(*mSettings);
+        gStore.mCalls.clear();
+        mSettings->EnterBestScore(151280);
+        mSettings->PollSaves();
+        EXPECT_TRUE(gStore.mCalls.empty()) << "entered before the player's save";
+        if (!lands)
+        {
+            testing::internal::CaptureStderr();
+            mSettings.reset();
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find("The score 151280 of the player 'ANN' is lost"), std::string::npos)
+                << said;
+            sys::UnlockFile(held);
+            SetFileLockWait(kFileLockWaitMs);
+            continue;
+        }
+        sys::UnlockFile(held);
+        SetFileLockWait(kFileLockWaitMs);
+        for (int frame = 0; frame < 190; ++frame)
+        {
+            clock.Advance(now += 16);
+            mSettings->PollSaves();
+        }
+        mSettings->WaitForSaves();
+        EXPECT_EQ(gStore.mCalls,
+                  (std::vector<std::string>{"ReplaceUserScore ANN 151280 lower first"}));
+        mSettings.reset();
+    }
 }
 
 // A deleted player's times go with it: a player made later under a name that folds to its name is
