@@ -541,9 +541,10 @@ TEST_F(SavedStateTest, ACompletionIsOneVersionOfTheFileHandingOverToTheMap)
     }
 }
 
-// A close is one version holding both records of its moment, also when the game's script saved
-// the player itself while the location ran (a mark, or the location byte moved): the script's save
-// waits for the runner's, so no version holds the player's record beside an older location's.
+// A close is one version holding both records of its moment, also when the game's script asked to
+// save the player itself while the location ran (a mark, or the location byte moved): the script's
+// save is refused, and the runner's writes the mark, so no version holds the player's record beside
+// an older location's.
 TEST_F(SavedStateTest, ACloseIsOneVersionAlsoAfterTheScriptSavedThePlayer)
 {
     struct Row
