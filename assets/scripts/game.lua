@@ -150,8 +150,12 @@ function OpenLocation(location)
     Trace("location " .. location)
     -- Opened as DisplayDialog opens a dialog, but a script that fails as it runs (a screen script
     -- never waits at its top level, so it runs protected) takes its empty modal away again, and
-    -- the route goes back to the menu instead of opening it again.
+    -- the route goes back to the menu instead of opening it again. From the script's first line to
+    -- the end of the journey its completion leads to (the close included), the game alone writes
+    -- the player's record: a script's SetCurrentLocation, SaveProfile, LoadProfile, NewGame or
+    -- DeletePlayerData is refused meanwhile.
     local script = kLocationScripts[location]
+    SetLocationOpen(true)
     local id = PushModal(script)
     gDialogTable = { script, number = location }
     local ran, fault = pcall(ReadFile, script)
@@ -163,6 +167,7 @@ function OpenLocation(location)
         _ALERT("location " .. location .. " did not open, back to the menu: " .. tostring(fault))
         gRoute = "menu"
     end
+    SetLocationOpen(false)
     SetState("playing", 0)
 end
 

@@ -32,6 +32,8 @@ public:
     void SetBackgroundSaves(bool background) override { mStore.SetBackgroundSaves(background); }
     void PollSaves() override { mStore.PollSaves(); }
     void WaitForSaves() override { mStore.WaitForSaves(); }
+    bool HasFailedSave() const override { return mStore.HasFailedSave(); }
+    void SaveAgain() override { mStore.SaveAgain(); }
     int GetNumMedals() const override { return mStore.GetNumMedals(); }
     bool GetMedal(int index, TString* medalName, int* notGameType, TString* mode,
                   TString* gameData) const override

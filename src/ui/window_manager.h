@@ -73,9 +73,6 @@ public:
     void DoPopModal(const TString& nameOrId);
     TModalWindow* GetTopModal() const { return mModals.empty() ? nullptr : mModals.front(); }
     const std::list<TModalWindow*>& GetModals() const { return mModals; }
-    // Counts the changes of the top modal (a push, a pop): equal counts mean the same screen on top
-    // with none opened or closed between.
-    uint32_t GetTopChanges() const { return mTopChanges; }
 
     // The manager owns the message from here on.
     void PostMessage(TMessage* message);

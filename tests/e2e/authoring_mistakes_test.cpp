@@ -3,9 +3,12 @@
 // the guide runs it) and through the game's load of the location: the check names every one with
 // its entity, key or file, and the load says every one that leaves the location unfinishable (or
 // that the guide's load-time list names) in the words of its other lines, a fatal one with its
-// file and value.
+// file and value. A script's writes of the player's record while its location is open (at its
+// top, in the handlers the game runs after its dialogs and after its completion) are refused: the
+// record on disk is the game's.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -577,6 +580,73 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
         }
         if (mistake.file)
             WriteFile(shared, kept);
+    }
+}
+
+// The game's locations by their stand-in; a script's writes of the player's record planted in it
+// at moments of a location's life, each run from a new player ("Ann") on the menu to its own end.
+// The record on disk after the run is the one the game wrote: the location played (only the
+// completion moves it on, by one), and the refusal is said once.
+TEST_F(AuthoringMistakesTest, AScriptsWritesOfThePlayersRecordInALocationChangeNothingStored)
+{
+    const fs::path game = CopyGame("content");
+    const fs::path route = game / "assets/scripts/game.lua";
+    WriteFile(route, std::regex_replace(ReadFile(route),
+                                        std::regex("scripts/locations/(gatehouse|observatory|"
+                                                   "crypt).lua"),
+                                        "scripts/locations/standin.lua"));
+    const fs::path standIn = game / "assets/scripts/locations/standin.lua";
+    const std::string kept = ReadFile(standIn);
+    const std::string newPlayer = "focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) +
+                                  "wait 60\ntext Ann\nwait 10\nclick 400 276\nwait 80\n";
+    const std::string move = "SetCurrentLocation(GetCurrentLocation(true) + 1) SaveProfile()";
+    // Wraps the game's function `name` with `move` after it.
+    const auto after = [&](const std::string& name)
+    { return "local game = " + name + "\n" + name + " = function() game() " + move + " end\n"; };
+    struct Row
+    {
+        const char* mName;
+        std::string mTop;
+        std::string mInput;
+        // The location byte and the game state on disk.
+        int mLocation;
+        int mState;
+    };
+    const Row rows[] = {
+        {"the top: moved by two and saved",
+         "SetCurrentLocation(GetCurrentLocation(true) + 2) SaveProfile()", "close\n", 0, 3},
+        {"the top: moved, saved and loaded", "SetCurrentLocation(2) SaveProfile() LoadProfile()",
+         "close\n", 0, 3},
+        {"the top: moved and saved, then a mistake",
+         "SetCurrentLocation(2) SaveProfile() error('a mistake')", "close\n", 0, 0},
+        {"the top: the record deleted and a new game",
+         "DeletePlayerData('playerdata') DeletePlayerData('gamedata') NewGame()", "close\n", 0, 3},
+        {"the pause handler after its dialog, closed under it", after("ShowPauseDialog"),
+         "focus lost\nwait 40\nclose\n", 0, 3},
+        {"the pause handler after its dialog's \"Main menu\"", after("ShowPauseDialog"),
+         "focus lost\nwait 10\nfocus gained\nwait 40\nclick 400 358\nwait 80\nclose\n", 0, 3},
+        {"the quit question after its \"Yes\"", after("DisplayQuitVerify"),
+         "key 27\nwait 40\nclick 400 306\nwait 20\n", 0, 3},
+        {"the completion's handler after the game's", after("LocationComplete"),
+         "click 400 322\nawait story\nwait 40\nclose\n", 1, 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mName);
+        std::error_code ignored;
+        fs::remove_all(mRoot / "data", ignored);
+        WriteFile(standIn, row.mTop + "\n" + kept);
+        int code = -1;
+        RunTraced(game, newPlayer + "wait 80\n" + row.mInput, "start=scripts/mainmenu.lua", code);
+        EXPECT_EQ(code, 0);
+        std::smatch found;
+        const std::string prefs = Prefs();
+        ASSERT_TRUE(
+            std::regex_search(prefs, found, std::regex("playerdata = hex (?:.. ){8}(..) (..)")))
+            << prefs;
+        EXPECT_EQ(std::stoi(found[1].str(), nullptr, 16), row.mLocation) << prefs;
+        EXPECT_EQ(std::stoi(found[2].str(), nullptr, 16), row.mState) << prefs;
+        ExpectLogged("is refused while a location is open", 1);
     }
 }
 

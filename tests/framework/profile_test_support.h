@@ -58,6 +58,8 @@ public:
     void RemoveUserScores(const TString& name) override
     {
         Store().mCalls.push_back(std::string("RemoveUserScores ") + name.c_str());
+        std::erase_if(Store().mScores,
+                      [&](const auto& entry) { return entry.first == name.c_str(); });
     }
     void ReplaceUserScore(const TString& name, int score, bool lowerFirst) override
     {

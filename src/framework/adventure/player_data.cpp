@@ -8,7 +8,6 @@
 #include "platform/config/prefs.h"
 #include "script/lua_bind.h"
 #include "script/window_script_seam.h"
-#include "ui/window_manager.h"
 
 #include <cstring>
 
@@ -34,11 +33,12 @@ const char* const kPlayerDataScriptFunctions[] = {"LoadProfile",
 // What the settings leave when a script deletes player data: one byte, meaning none.
 constexpr int kDeletedLength = 1;
 
-// The screen on top, as a count of the top's changes (0 without a window manager).
-uint32_t TopScreen()
+// True when the game holds the player's record while a location is open: the script's call
+// changes nothing (Settings::RefusesScriptWrite says so).
+bool Refused(const char* function)
 {
-    const TWindowManager* manager = GetWindowManager();
-    return manager != nullptr ? manager->GetTopChanges() : 0;
+    Settings* settings = Settings::Instance();
+    return settings != nullptr && settings->RefusesScriptWrite(function);
 }
 
 void PutLittle32(uint8_t* out, uint32_t value)
@@ -70,9 +70,9 @@ PlayerData::PlayerData()
     SetInstance(this);
     if (lua_State* L = GetWindowScriptState())
     {
-        LuaBindMember(L, "LoadProfile", this, &PlayerData::LoadProfile);
-        LuaBindMember(L, "SaveProfile", this, &PlayerData::RequestSave);
-        LuaBindMember(L, "NewGame", this, &PlayerData::NewGame);
+        LuaBindMember(L, "LoadProfile", this, &PlayerData::ScriptLoadProfile);
+        LuaBindMember(L, "SaveProfile", this, &PlayerData::ScriptSaveProfile);
+        LuaBindMember(L, "NewGame", this, &PlayerData::ScriptNewGame);
         LuaBindMember(L, "GetGameState", this, &PlayerData::ScriptGetGameState);
         LuaBindMember(L, "GetCurrentLocation", this, &PlayerData::ScriptGetCurrentLocation);
         LuaBindMember(L, "SetCurrentLocation", this, &PlayerData::ScriptSetCurrentLocation);
@@ -167,47 +167,9 @@ bool PlayerData::StageProfile()
     return StoreRecord(false, false);
 }
 
-void PlayerData::RequestSave()
-{
-    // A save of the record alone, beside the location's record of an earlier moment, would be
-    // a version no start can trust (the location counted and its record still there): the
-    // runner's next calm store, its completion or its close writes the record with its own.
-    if (mSavesHeldBy != nullptr)
-        return;
-    SaveProfile();
-}
-
-void PlayerData::HoldScriptSaves(const void* runner)
-{
-    mSavesHeldBy = runner;
-}
-
-void PlayerData::ReleaseScriptSaves(const void* runner)
-{
-    if (mSavesHeldBy == runner)
-        mSavesHeldBy = nullptr;
-}
-
 bool PlayerData::HasUnstoredChanges() const
 {
     return !mKnownValid || ToBytes() != mKnown;
-}
-
-uint8_t PlayerData::GetLocationToPlay() const
-{
-    return mScriptMoved && mScriptMoveScreen == TopScreen() ? mBeforeScriptMove : mSettledLocation;
-}
-
-void PlayerData::SettleLocation()
-{
-    // The first of the screen's moves keeps the byte it moved from.
-    if (mLocation != mSettledLocation && (!mScriptMoved || mScriptMoveScreen != TopScreen()))
-    {
-        mScriptMoved = true;
-        mBeforeScriptMove = mSettledLocation;
-        mScriptMoveScreen = TopScreen();
-    }
-    mSettledLocation = mLocation;
 }
 
 bool PlayerData::StoreRecord(bool always, bool save)
@@ -221,12 +183,8 @@ bool PlayerData::StoreRecord(bool always, bool save)
     // one left as it was here would roll it back.
     if (!always && mKnownValid && bytes == mKnown && profile.Length() > 0 &&
         std::strcmp(profile.c_str(), mKnownProfile.c_str()) == 0)
-    {
-        SettleLocation();
         return false;
-    }
     settings->SetPlayerData(kRecordKey, bytes.data(), kRecordSize, save);
-    SettleLocation();
     mKnown = bytes;
     mKnownProfile = profile;
     mKnownValid = true;
@@ -309,6 +267,24 @@ void PlayerData::FromBytes(const Record& bytes)
     mReserved = {bytes[10], bytes[11]};
 }
 
+void PlayerData::ScriptLoadProfile()
+{
+    if (!Refused("LoadProfile"))
+        LoadProfile();
+}
+
+void PlayerData::ScriptSaveProfile()
+{
+    if (!Refused("SaveProfile"))
+        SaveProfile();
+}
+
+void PlayerData::ScriptNewGame()
+{
+    if (!Refused("NewGame"))
+        NewGame();
+}
+
 int PlayerData::ScriptGetCurrentLocation(bool raw) const
 {
     return raw ? mLocation : mLocation + 1;
@@ -318,5 +294,7 @@ void PlayerData::ScriptSetCurrentLocation(TScriptNumber location)
 {
     if (!location.mValid)
         return LogWrongArgument("SetCurrentLocation", 1, "number");
+    if (Refused("SetCurrentLocation"))
+        return;
     mLocation = static_cast<uint8_t>(static_cast<uint32_t>(ScriptNumberToInt(location.mValue)));
 }

@@ -1,6 +1,8 @@
 // PlayerData: the current profile's progress record (accumulated score, tutorials shown, location,
 // where in the game the player is), kept per profile under "playerdata" in the preferences, and
-// the nine script functions that load, save, restart and read it.
+// the nine script functions that load, save, restart and read it. While the game holds a location
+// open (Settings::HoldPlayerRecord), those that would load, save or restart the record or move the
+// location byte are refused.
 #pragma once
 
 #include "framework/core/settings.h"
@@ -42,14 +44,6 @@ public:
     // As SaveProfile, but the preferences are not saved: the caller's one save of the moment
     // writes the record beside what else that moment changed. True when the record was set.
     bool StageProfile();
-    // The script's SaveProfile, and the screens' that open over a location: as SaveProfile, but
-    // while a location runs (HoldScriptSaves) the record is left to the runner's next save (a calm
-    // point, the completion, the close), which writes it beside the location's record.
-    void RequestSave();
-    // While a location runs, its runner writes the player's record with the location's; released
-    // by the same runner only.
-    void HoldScriptSaves(const void* runner);
-    void ReleaseScriptSaves(const void* runner);
     // Whether the record differs from the one this copy last read or stored for the profile.
     bool HasUnstoredChanges() const;
     // A zero record, saved, and the location in progress forgotten.
@@ -67,20 +61,7 @@ public:
     bool IsTutorialShown(int index) const;
     void SetTutorialShown(int index);
     uint8_t GetLocation() const { return mLocation; }
-    void SetLocation(uint8_t location)
-    {
-        mLocation = mSettledLocation = location;
-        mScriptMoved = false;
-    }
-    // The location a runner made now plays: the settled byte (as the game last set it: loaded, a
-    // new game, the native SetLocation; or as the record was stored with: a script's
-    // SetCurrentLocation moves GetLocation alone until the record is stored), or the byte that
-    // stood before a store of a script's move made on the screen now on top, none opened or closed
-    // since. A location's script runs on the screen opened for it, and its top's
-    // SetCurrentLocation and SaveProfile are such a move: the location counts from the byte the
-    // game opened it at. A move stored on an earlier screen (a start script's, a menu's) is the
-    // game's own setting.
-    uint8_t GetLocationToPlay() const;
+    void SetLocation(uint8_t location) { mLocation = location; }
     uint8_t GetGameState() const { return mGameState; }
     void SetGameState(uint8_t state) { mGameState = state; }
 
@@ -98,9 +79,10 @@ private:
     // Stores the record for the current profile (`always`: even when it is as last read), saving
     // the preferences when `save`.
     bool StoreRecord(bool always, bool save = true);
-    // The byte stored is settled; a script's move of it is remembered (GetLocationToPlay).
-    void SettleLocation();
-
+    // The script's LoadProfile, SaveProfile and NewGame, refused while a location is open.
+    void ScriptLoadProfile();
+    void ScriptSaveProfile();
+    void ScriptNewGame();
     int ScriptGetCurrentLocation(bool raw) const;
     void ScriptSetCurrentLocation(TScriptNumber location);
     int ScriptGetGameState() const { return mGameState; }
@@ -108,18 +90,10 @@ private:
     int32_t mScore = 0;
     uint32_t mTutorialFlags = 0;
     uint8_t mLocation = 0;
-    uint8_t mSettledLocation = 0;
-    // A store settled a byte the script moved: the byte before it, and the screen it was made on
-    // (TWindowManager::GetTopChanges then).
-    bool mScriptMoved = false;
-    uint8_t mBeforeScriptMove = 0;
-    uint32_t mScriptMoveScreen = 0;
     uint8_t mGameState = kNewGame;
     std::array<uint8_t, 2> mReserved{};
     // The record as this copy last read it from, or stored it for, the profile of that name.
     Record mKnown{};
     TString mKnownProfile;
     bool mKnownValid = false;
-    // The runner whose saves the script's SaveProfile waits for, or null.
-    const void* mSavesHeldBy = nullptr;
 };

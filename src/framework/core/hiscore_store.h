@@ -41,6 +41,10 @@ public:
     virtual void SetBackgroundSaves(bool background) { (void)background; }
     virtual void PollSaves() {}
     virtual void WaitForSaves() {}
+    // A save of this run failed or was put off, none was made since and none is on its way;
+    // SaveAgain makes one.
+    virtual bool HasFailedSave() const { return false; }
+    virtual void SaveAgain() {}
     // The current player's medals; false past the end.
     virtual int GetNumMedals() const = 0;
     virtual bool GetMedal(int index, TString* medalName, int* notGameType, TString* mode,

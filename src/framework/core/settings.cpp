@@ -2,6 +2,7 @@
 // plays, the cursor rule between the drawn cursor and the system arrow, the script functions.
 #include "framework/core/settings.h"
 
+#include "framework/core/delta_time.h"
 #include "framework/core/script_arguments.h"
 #include "framework/sound/audio_manager.h"
 #include "platform/shell/application.h"
@@ -16,6 +17,7 @@
 #include "script/window_script_seam.h"
 #include "sys/process/quit_watch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -34,7 +36,7 @@ const char* const kScriptFunctions[] = {
     "DeleteUser",     "IsUserNameInUse",    "IsBlankName",     "ToggleFullScreen",
     "IsFullScreen",   "DeletePlayerData",   "HasPlayerData",   "SetGameMode",
     "GetGameMode",    "IsWindows",          "IsUsingCursorOS", "SetCursorOSuse",
-    "GetGameVersion", "HasEarnedMedal",     "GetCurrentScore"};
+    "GetGameVersion", "HasEarnedMedal",     "GetCurrentScore", "SetLocationOpen"};
 
 TString PlayerDataKey(const TString& key)
 {
@@ -143,6 +145,55 @@ void Settings::PollSaves()
     EnterHeldScores(false);
     if (mHiscores)
         mHiscores->PollSaves();
+    RetryFailedSaves();
+}
+
+void Settings::RetryFailedSaves()
+{
+    const bool prefs = mPrefs->HasUnsavedChanges() && !mPrefs->IsSaving();
+    const bool scores = mHiscores && mHiscores->HasFailedSave();
+    // The interval counts from the failure learnt: a disk that answers again is written within it.
+    if (!prefs && !scores)
+    {
+        mSinceRetry = 0;
+        return;
+    }
+    const DeltaTime* clock = DeltaTime::Instance();
+    mSinceRetry =
+        std::min(mSinceRetry + (clock != nullptr ? clock->GetStep() : 0u), kRetryIntervalMs);
+    if (mSinceRetry < kRetryIntervalMs)
+        return;
+    mSinceRetry = 0;
+    if (prefs)
+        mPrefs->Save();
+    if (scores)
+        mHiscores->SaveAgain();
+}
+
+void Settings::HoldPlayerRecord(const void* holder)
+{
+    if (mRecordHolders.empty())
+        mRefusalSaid = false;
+    if (std::find(mRecordHolders.begin(), mRecordHolders.end(), holder) == mRecordHolders.end())
+        mRecordHolders.push_back(holder);
+}
+
+void Settings::ReleasePlayerRecord(const void* holder)
+{
+    std::erase(mRecordHolders, holder);
+}
+
+bool Settings::RefusesScriptWrite(const char* function)
+{
+    if (mRecordHolders.empty())
+        return false;
+    if (!mRefusalSaid)
+        Log("A script's %s is refused while a location is open: until the location and the journey "
+            "its completion leads to end, the game alone writes the player's record and moves the "
+            "location byte (any more such calls are refused unsaid)",
+            function);
+    mRefusalSaid = true;
+    return true;
 }
 
 void Settings::WaitForSaves()
@@ -184,9 +235,12 @@ void Settings::EnterHeldScores(bool closing)
         if (mPrefs->IsUserInFile(held.mUser))
             EnterBestScoreOf(held.mUser, held.mScore);
         else if (closing)
-            Log("The score %d of the player '%s' is not entered: the player could not be saved, "
-                "and another copy's player may hold its name",
-                static_cast<int>(held.mScore), GetUserName(held.mUser).c_str());
+            LogAndSay(TString::Format("ERROR: The score %d of the player '%s' is lost: the "
+                                      "player could not be saved, and another copy's player may "
+                                      "hold its name",
+                                      static_cast<int>(held.mScore),
+                                      GetUserName(held.mUser).c_str())
+                          .c_str());
         else
             waiting.push_back(held);
     }
@@ -227,6 +281,7 @@ void Settings::RegisterScriptFunctions()
     LuaBindMember(L, "GetGameVersion", this, &Settings::GetGameVersion);
     LuaBindMember(L, "HasEarnedMedal", this, &Settings::ScriptHasEarnedMedal);
     LuaBindMember(L, "GetCurrentScore", this, &Settings::GetCurrentScore);
+    LuaBindMember(L, "SetLocationOpen", this, &Settings::ScriptSetLocationOpen);
 }
 
 void Settings::KeepDamagedPrefs()
@@ -416,6 +471,10 @@ void Settings::DeleteUser(int32_t index)
     if (index < 0 || index >= mPrefs->GetNumUsers())
         return;
     int32_t current = CurrentUser();
+    // The player's times go with it: a player made later under a name that folds to its name
+    // begins with none.
+    if (mHiscores && GetUserName(index).Length() > 0)
+        mHiscores->RemoveUserScores(GetUserName(index));
     mPrefs->DeleteUser(index);
     // A deleted player's waiting score goes with it; the later players' move down with them.
     std::erase_if(mHeldScores, [index](const THeldScore& held) { return held.mUser == index; });
@@ -633,21 +692,24 @@ void Settings::ScriptCreateNewUser(TScriptText name)
 {
     if (!name.mValid)
         return LogWrongArgument("CreateNewUser", 1, "string");
-    CreateNewUser(name.mText);
+    if (!RefusesScriptWrite("CreateNewUser"))
+        CreateNewUser(name.mText);
 }
 
 void Settings::ScriptSetCurrentUser(TScriptNumber index)
 {
     if (!index.mValid)
         return LogWrongArgument("SetCurrentUser", 1, "number");
-    SetCurrentUser(ScriptNumberToInt(index.mValue));
+    if (!RefusesScriptWrite("SetCurrentUser"))
+        SetCurrentUser(ScriptNumberToInt(index.mValue));
 }
 
 void Settings::ScriptDeleteUser(TScriptNumber index)
 {
     if (!index.mValid)
         return LogWrongArgument("DeleteUser", 1, "number");
-    DeleteUser(ScriptNumberToInt(index.mValue));
+    if (!RefusesScriptWrite("DeleteUser"))
+        DeleteUser(ScriptNumberToInt(index.mValue));
 }
 
 bool Settings::ScriptIsUserNameInUse(TScriptText name)
@@ -675,7 +737,8 @@ void Settings::ScriptDeletePlayerData(TScriptText key)
 {
     if (!key.mValid)
         return LogWrongArgument("DeletePlayerData", 1, "string");
-    DeletePlayerData(key.mText);
+    if (!RefusesScriptWrite("DeletePlayerData"))
+        DeletePlayerData(key.mText);
 }
 
 bool Settings::ScriptHasPlayerData(TScriptText key)
@@ -695,6 +758,14 @@ void Settings::ScriptSetGameMode(TScriptNumber mode, TScriptText modeName)
     if (!modeName.mValid)
         return LogWrongArgument("SetGameMode", 2, "string");
     SetGameMode(ScriptNumberToInt(mode.mValue), modeName.mText);
+}
+
+void Settings::ScriptSetLocationOpen(bool open)
+{
+    if (open)
+        HoldPlayerRecord(&mRouteHold);
+    else
+        ReleasePlayerRecord(&mRouteHold);
 }
 
 bool Settings::ScriptHasEarnedMedal(TScriptText medalName)

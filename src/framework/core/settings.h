@@ -1,6 +1,6 @@
 // Settings: the player's persistent choices (profiles and their data, display, cursor and volume
 // preferences) and what several screens share (mouse position, overlay windows, assets loaded at
-// start, the drawn-cursor textures); its 18 script functions; RequestQuit.
+// start, the drawn-cursor textures); its 20 script functions; RequestQuit.
 #pragma once
 
 #include "framework/core/hiscore_store.h"
@@ -110,11 +110,29 @@ public:
     // waits for that save, and goes in under the name the player has then.
     void EnterBestScore(int32_t score);
 
+    // While the game holds a location open, the player's record, the location byte and whose
+    // record it is have one writer, the game: the script functions that would store, load, start
+    // again or delete the record, move the byte or change the current player are refused, never
+    // put back afterwards. The game's route holds it from before the location's script runs to the
+    // end of the journey its completion leads to, the close included (the script function
+    // "SetLocationOpen"); a location's runner holds it while it lives. Each holder lets go of its
+    // own hold only.
+    void HoldPlayerRecord(const void* holder);
+    void ReleasePlayerRecord(const void* holder);
+    bool IsPlayerRecordHeld() const { return !mRecordHolders.empty(); }
+    // True when a script's call of `function` is refused now; the first refusal of a hold is said
+    // in the log, the later ones are not.
+    bool RefusesScriptWrite(const char* function);
+
     // Saves of the preferences and the scores are made by savers beside the frame loop: the
     // frame loop calls this each frame (what a saver found is taken in, a save asked for while
     // another was on its way handed over), and whoever reads the files as saved calls
-    // WaitForSaves first. The close waits and makes what is pending (the destructor).
+    // WaitForSaves first. The close waits and makes what is pending (the destructor). A save that
+    // failed or was put off is made again here, every kRetryIntervalMs of the frame clock while
+    // it keeps failing: what memory holds is always a whole moment's (each change is saved in the
+    // frame it is made in), so any frame, in a location or out of one, is a point to store it at.
     void PollSaves();
+    static constexpr uint32_t kRetryIntervalMs = 3000;
     void WaitForSaves();
     // The players as the file holds them now (TPrefs::TakeInNow), another copy's saves taken in
     // and its renames followed: before a player's record is read for play. A read that cannot be
@@ -172,6 +190,9 @@ private:
     void ScriptDeletePlayerData(TScriptText key);
     bool ScriptHasPlayerData(TScriptText key);
     void ScriptSetGameMode(TScriptNumber mode, TScriptText modeName);
+    void ScriptSetLocationOpen(bool open);
+    // The files' saves that failed, made again once the retry interval has passed.
+    void RetryFailedSaves();
     bool ScriptIsWindows() { return true; }
     bool ScriptHasEarnedMedal(TScriptText medalName);
 
@@ -189,6 +210,14 @@ private:
         int32_t mScore = 0;
     };
     std::vector<THeldScore> mHeldScores;
+    std::vector<const void*> mRecordHolders;
+    // A refusal of this hold was said; the route's own hold, by SetLocationOpen.
+    bool mRefusalSaid = false;
+    const char mRouteHold = 0;
+    // The frame clock since the last retry of a failed save, and whether a failure is said.
+    uint32_t mSinceRetry = 0;
+    bool mPrefsFailureSaid = false;
+    bool mScoresFailureSaid = false;
     const void* mProfileHooksOwner = nullptr;
     TProfileHooks mProfileHooks;
     sys::CursorHandle mSavedCursor = 0;

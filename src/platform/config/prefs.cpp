@@ -149,6 +149,7 @@ const TSharedSave::TWords kPrefsWords = {
     "ERROR: Preferences were not written to '%s': %s; they are kept for the next save",
     "ERROR: Preferences could not be saved to '%s' before the end: what changed since their last "
     "save is lost",
+    "Preferences are saved again to '%s'",
 };
 
 // One slot's keys: what this copy set, changed or removed since `base` (no slot there: all of it)

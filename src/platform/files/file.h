@@ -203,8 +203,9 @@ void SetFileLockWaitRequests(std::function<uint32_t()> requests);
 void SetReplaceCheckedHook(std::function<void()> hook);
 
 // Tests: the next disk write's close fails with the given system error number as a full disk would
-// (the temporary file removed, the old file kept); 0 cancels.
-void InjectDiskCloseFailure(int errorNumber);
+// (the temporary file removed, the old file kept), or, `everyWrite`, each one's until it is
+// cancelled; 0 cancels.
+void InjectDiskCloseFailure(int errorNumber, bool everyWrite = false);
 
 // A heap handle opened on `name`, or null when the open fails.
 TFile* OpenFile(const char* name, int mode);

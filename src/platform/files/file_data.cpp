@@ -27,6 +27,7 @@ uint64_t ParseDecimal(const char* p)
 
 // Set by a test's thread, met by the saver's.
 std::atomic<int> gInjectedCloseError{0};
+std::atomic<bool> gInjectedForEveryWrite{false};
 
 TString DescribeError(int number)
 {
@@ -43,8 +44,9 @@ std::string FolderOf(const std::string& path)
 }
 } // namespace
 
-void InjectDiskCloseFailure(int errorNumber)
+void InjectDiskCloseFailure(int errorNumber, bool everyWrite)
 {
+    gInjectedForEveryWrite.store(everyWrite);
     gInjectedCloseError.store(errorNumber);
 }
 
@@ -145,7 +147,9 @@ int TDiskFileData::Close()
     mLastRead = -1;
     if (replacing)
     {
-        const int injected = result == 0 ? gInjectedCloseError.exchange(0) : 0;
+        const int injected = result != 0                     ? 0
+                             : gInjectedForEveryWrite.load() ? gInjectedCloseError.load()
+                                                             : gInjectedCloseError.exchange(0);
         if (injected != 0)
         {
             result = -1;

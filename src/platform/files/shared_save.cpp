@@ -45,6 +45,9 @@ struct TSharedSave::TCore
     bool mFileExisted = false;
     bool mDamaged = false;
     bool mKeepFailureSaid = false;
+    // A save that could not write was said: the saves tried again while it lasts are not, and
+    // the first that writes says so.
+    bool mWriteFailureSaid = false;
     // Between the two threads, under mMutex (never held for the disk or the lock).
     std::mutex mMutex;
     std::condition_variable mChanged;
@@ -299,10 +302,15 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
     if (bytes.empty() || !WriteWholeFileAt(job.location, bytes.data(),
                                            static_cast<int>(bytes.size()), reason, check))
     {
-        Log(replaced ? mWords.failed : mWords.putOff, job.shown.c_str(), reason.c_str());
+        if (!mWriteFailureSaid)
+            Log(replaced ? mWords.failed : mWords.putOff, job.shown.c_str(), reason.c_str());
+        mWriteFailureSaid = true;
         result.shutOut = !replaced;
         return result;
     }
+    if (mWriteFailureSaid)
+        Log(mWords.savedAgain, job.shown.c_str());
+    mWriteFailureSaid = false;
     // The whole-program tests' seam (MURKWELL_SAVE_VERSIONS): each version put in place, copied
     // with the input line done when it was taken.
     sys::KeepSavedVersion(mName.c_str(), bytes.data(), bytes.size(), job.line);

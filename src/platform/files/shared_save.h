@@ -84,6 +84,9 @@ public:
         const char* failed;
         const char* putOff;
         const char* lost;
+        // The first save that writes after one whose failure was said (the failures between are
+        // not: the owner tries again every few seconds while the disk refuses).
+        const char* savedAgain;
     };
 
     TSharedSave(const TString& name, int maxBytes, const TWords& words);

@@ -33,6 +33,7 @@ const TSharedSave::TWords kScoreWords = {
     "ERROR: HiScores: The scores were not saved to '%s': %s; they are kept for the next save.",
     "ERROR: HiScores: The scores could not be saved to '%s' before the end: what changed since "
     "their last save is lost.",
+    "HiScores: The scores are saved again to '%s'.",
 };
 
 TString EncryptionKeyFromConfig()
@@ -312,6 +313,11 @@ void TQmHiscores::PollSaves()
 void TQmHiscores::WaitForSaves()
 {
     mRecord->mSaves.Wait(*mRecord->mStore);
+}
+
+bool TQmHiscores::HasFailedSave() const
+{
+    return mRecord->mSaves.HasUnsavedChanges() && !mRecord->mSaves.IsSaving();
 }
 
 void TQmHiscores::SetParameter(int which, const TString& value)

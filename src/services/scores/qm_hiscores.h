@@ -49,6 +49,10 @@ public:
     void SetBackgroundSaves(bool background);
     void PollSaves();
     void WaitForSaves();
+    // A save of this run failed or was put off, none was made since (as far as the last poll
+    // learnt) and none is on its way; SaveAgain makes one.
+    bool HasFailedSave() const;
+    void SaveAgain() { Save(); }
 
     // With false: the service's table, which stays empty.
     int GetNumScores(bool currentModeOnly) const;

@@ -4,6 +4,7 @@
 // wrong-typed script arguments.
 #include "framework/core/settings.h"
 
+#include "framework/core/delta_time.h"
 #include "framework/profile_test_support.h"
 #include "framework/sound/audio_manager.h"
 #include "framework/sound/sound_group.h"
@@ -369,6 +370,67 @@ TEST_F(SettingsTest, AScoreWaitsForItsPlayersSaveAndFollowsItsRenameAtTheFramesP
         EXPECT_EQ(call.find("ANN 151280"), std::string::npos) << call;
 }
 
+// A time made while its player cannot be saved (another copy holds the lock, and saves nothing of
+// its own) waits for the player's save, which the frames' polls make again every few seconds until
+// it lands: the time is then entered. At a close that cannot save the player, its loss is said on
+// standard error as well as in the log.
+TEST_F(SettingsTest, ATimeMadeWhileItsPlayerCannotBeSavedIsEnteredOnceTheSaveLandsOrSaidLost)
+{
+    for (const bool lands : {true, false})
+    {
+        SCOPED_TRACE(lands ? "the save lands" : "the close cannot save");
+        Start();
+        DeltaTime clock;
+        uint32_t now = 1000;
+        clock.Advance(now);
+        const int held = MakeAnnWhileTheLockIsHeld(*mSettings);
+        gStore.mCalls.clear();
+        mSettings->EnterBestScore(151280);
+        mSettings->PollSaves();
+        EXPECT_TRUE(gStore.mCalls.empty()) << "entered before the player's save";
+        if (!lands)
+        {
+            testing::internal::CaptureStderr();
+            mSettings.reset();
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find("The score 151280 of the player 'ANN' is lost"), std::string::npos)
+                << said;
+            sys::UnlockFile(held);
+            SetFileLockWait(kFileLockWaitMs);
+            continue;
+        }
+        sys::UnlockFile(held);
+        SetFileLockWait(kFileLockWaitMs);
+        for (int frame = 0; frame < 190; ++frame)
+        {
+            clock.Advance(now += 16);
+            mSettings->PollSaves();
+        }
+        mSettings->WaitForSaves();
+        EXPECT_EQ(gStore.mCalls,
+                  (std::vector<std::string>{"ReplaceUserScore ANN 151280 lower first"}));
+        mSettings.reset();
+    }
+}
+
+// A deleted player's times go with it: a player made later under a name that folds to its name is
+// not credited with them, and its own time, slower, is entered.
+TEST_F(SettingsTest, ADeletedPlayersTimesGoWithItAndANameMadeAgainEntersItsOwn)
+{
+    Start();
+    Profiles({"Ann", "Ben"});
+    gStore.mScores = {{"Ann", 90000}};
+    Run("SetCurrentUser(0) DeleteUser(0)");
+    EXPECT_TRUE(gStore.mScores.empty());
+    Profiles({"ANN"});
+    mSettings->WaitForSaves();
+    EXPECT_EQ(Num("GetCurrentScore()"), 0);
+    gStore.mCalls.clear();
+    mSettings->EnterBestScore(120000);
+    mSettings->PollSaves();
+    EXPECT_EQ(gStore.mCalls, (std::vector<std::string>{"ReplaceUserScore ANN 120000 lower first"}));
+}
+
 TEST_F(SettingsTest, ProfilesSurviveIntoASecondSettingsAndGlobalsFollowTheirObject)
 {
     Start();
@@ -492,7 +554,7 @@ TEST_F(SettingsTest, WrongTypedArgumentsToEveryFunctionAreLoggedOrHarmless)
         "DeleteUser",     "IsUserNameInUse",    "IsBlankName",     "ToggleFullScreen",
         "IsFullScreen",   "DeletePlayerData",   "HasPlayerData",   "SetGameMode",
         "GetGameMode",    "IsWindows",          "IsUsingCursorOS", "SetCursorOSuse",
-        "GetGameVersion", "HasEarnedMedal",     "GetCurrentScore"};
+        "GetGameVersion", "HasEarnedMedal",     "GetCurrentScore", "SetLocationOpen"};
     const char* arguments[] = {"nil", "{}", "true", "print", "0/0", "1e300", "-1e300"};
     Run("failures = 0");
     for (const char* function : functions)

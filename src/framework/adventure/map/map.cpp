@@ -189,7 +189,7 @@ void Map::PostInit(TWindowStyle& style)
     if (record != nullptr)
     {
         record->SetGameState(PlayerData::kOnMap);
-        record->RequestSave();
+        record->SaveProfile();
     }
 
     TModalWindow* own = FindModalParent();

@@ -58,10 +58,11 @@ Gameplay::Gameplay()
       mModelPortals(std::make_shared<ModelPortalController>()),
       mCallbacks(MakeCallbacks(this, std::make_index_sequence<kCallbackCount>()))
 {
-    // Before the location's own record or the first frame: its script's top may already have
-    // moved the byte, and stored it.
-    if (const PlayerData* player = PlayerData::Instance())
-        mLocationByteAtStart = player->GetLocationToPlay();
+    // The player's record is the game's while the location lives (its route holds it from before
+    // the location's script runs): a script's move of the location byte, or its own save, load or
+    // deletion of the record, would leave a version of the file no start can trust.
+    if (Settings* settings = Settings::Instance())
+        settings->HoldPlayerRecord(this);
     if (Settings* settings = Settings::Instance())
     {
         // Looking a missing name up enters it empty, as the registry always did.
@@ -102,8 +103,8 @@ Gameplay::~Gameplay()
     // The fallback: a subclass's part of the record is only reached through OnClose.
     if (mSaveOnClose != 0)
         SaveOnClose();
-    if (PlayerData* player = PlayerData::Instance())
-        player->ReleaseScriptSaves(this);
+    if (Settings* settings = Settings::Instance())
+        settings->ReleasePlayerRecord(this);
     UnbindScriptFunctions();
 
     if (AudioManager* audio = AudioManager::Instance())

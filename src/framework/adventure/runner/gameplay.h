@@ -284,20 +284,16 @@ public:
     ModelPortalController* GetModelPortals() const { return mModelPortals.get(); }
 
     // The end of the location and its record in the player's profile.
-    // Scores the player's time, forgets the saved location and hands over to the game's script.
+    // Scores the player's time, moves the location byte on by one (only the game moves it while
+    // the location is open: Settings::HoldPlayerRecord), forgets the saved location and hands over
+    // to the game's script.
     void CompleteLocation();
-    // The location byte moves only at the completion, by one from the location played: a change
-    // the game's script made to it is put back (said once in the log), to the location played
-    // before the completion and to the next one after it. True when it was put back.
-    bool KeepLocationByte();
     // The player record saved and, unless the location is complete, the location's record
     // stored as the profile's "gamedata".
     void SaveOnClose();
     // The least time between two stores of the calm record (and the tutorial marks) while the
     // location runs, so a crash loses at most the last calm point's changes.
     static constexpr uint32_t kCalmStoreIntervalMs = 3000;
-    // The longest wait between two tries while the disk refuses the stores.
-    static constexpr uint32_t kCalmStoreLongestWaitMs = 16 * kCalmStoreIntervalMs;
     bool IsPaused() const { return mPaused != 0; }
     // How far a close runs the location forward at most, in steps of the settle's frame.
     static constexpr int kMostSettleSteps = 3000;
@@ -654,16 +650,9 @@ protected:
     // Set by the first frame's load: before it a record would hold a location that never began,
     // and storing it would overwrite the player's saved one.
     bool mLocationEntered = false;
-    // The location played: the player's location byte as the game last set it when the location
-    // was made, taken again at its first frame. A script's change to the byte is no completion.
-    uint8_t mLocationByteAtStart = 0;
-    bool mLocationByteMoveSaid = false;
     // The location's record as last stored by a calm point, and the game time since (the first
     // calm point stores at once).
     std::vector<uint8_t> mStoredBytes;
-    // The wait before the next calm store: the interval, doubled at each store the disk refused,
-    // back to the interval once a save goes through.
-    uint32_t mCalmStoreWait = kCalmStoreIntervalMs;
     uint32_t mSinceCalmStore = kCalmStoreIntervalMs;
     // At every frame: when the interval has passed and the location is calm (as a close finds it
     // calm), the location's record and the player's, built now, go to the preferences in one

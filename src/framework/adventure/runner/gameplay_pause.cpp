@@ -174,10 +174,8 @@ void Gameplay::CompleteLocation()
     {
         player->SetScore(
             static_cast<int32_t>(static_cast<uint32_t>(player->GetScore()) + mPlayTime));
-        // Counted from the location played: a script that moved the byte, or counted the
-        // location as well, moves the player on by one all the same.
-        KeepLocationByte();
-        player->SetLocation(static_cast<uint8_t>(mLocationByteAtStart + 1));
+        // No script moves the byte while the location is open: it is the location played.
+        player->SetLocation(static_cast<uint8_t>(player->GetLocation() + 1));
         player->SetGameState(PlayerData::kOnMap);
         if (settings != nullptr)
             settings->DeletePlayerData("gamedata", false);
@@ -196,7 +194,6 @@ void Gameplay::CompleteLocation()
         if (TScript* script = GetWindowScript())
             script->DoLuaString(
                 "if LocationCompletedAtClose ~= nil then LocationCompletedAtClose() end");
-        KeepLocationByte();
         return;
     }
 
@@ -204,27 +201,8 @@ void Gameplay::CompleteLocation()
 
     if (TScript* script = GetWindowScript())
         script->DoLuaString("LocationComplete();");
-    KeepLocationByte();
     if (mPlaylists != nullptr)
         mPlaylists->FadeOutTrack();
-}
-
-bool Gameplay::KeepLocationByte()
-{
-    PlayerData* player = PlayerData::Instance();
-    if (player == nullptr)
-        return false;
-    const uint8_t due = static_cast<uint8_t>(mLocationByteAtStart + (mLocationComplete != 0));
-    if (player->GetLocation() == due)
-        return false;
-    if (!mLocationByteMoveSaid)
-        Log("Gameplay: the game's script moved the location byte to %u while location %u ran; "
-            "only the location's completion moves it, by one: it stays %u",
-            static_cast<unsigned>(player->GetLocation()),
-            static_cast<unsigned>(mLocationByteAtStart), static_cast<unsigned>(due));
-    mLocationByteMoveSaid = true;
-    player->SetLocation(due);
-    return true;
 }
 
 void Gameplay::DropInactiveScenes()

@@ -178,19 +178,11 @@ bool Gameplay::MayStoreRecord() const
 void Gameplay::StoreCalmPointWhenDue(uint32_t elapsed)
 {
     Settings* settings = Settings::Instance();
-    const TPrefs* prefs = settings != nullptr ? settings->GetPrefs() : nullptr;
-    // While the disk refuses the stores, a save that went through since (the last try, or another)
-    // brings them back at once.
-    if (mCalmStoreWait > kCalmStoreIntervalMs && prefs != nullptr && !prefs->HasUnsavedChanges())
-    {
-        mCalmStoreWait = kCalmStoreIntervalMs;
-        Log("Gameplay: the preferences are saved again; the location's calm points are stored as "
-            "before");
-    }
-    mSinceCalmStore = std::min(mSinceCalmStore + elapsed, mCalmStoreWait);
+    mSinceCalmStore = std::min(mSinceCalmStore + elapsed, kCalmStoreIntervalMs);
     // A hint under way waits for the player as calmly as a puzzle, but no record holds it: a start
     // from a store made during it would find the hint asked for and no choice to make.
-    if (mSettling || mSinceCalmStore < mCalmStoreWait || !MayStoreRecord() || !IsStorableMoment())
+    if (mSettling || mSinceCalmStore < kCalmStoreIntervalMs || !MayStoreRecord() ||
+        !IsStorableMoment())
         return;
     // Half a click is no point to store at either: what the press did would be stored without what
     // its release does. The store comes with the release, so every version holds whole clicks.
@@ -199,29 +191,12 @@ void Gameplay::StoreCalmPointWhenDue(uint32_t elapsed)
         return;
     if (settings == nullptr || settings->GetNumUsers() == 0)
         return;
-    // The player is stored in the location played, whatever the game's script set.
-    KeepLocationByte();
     SaveLocationState(false);
     if (mStateBytes.empty())
         return;
-    // A save made beside the frame says its failure at a later frame: the store before this one
-    // may have failed, and what it held is not on the disk. A store another copy put off is news
-    // still: what it held reaches the disk with this one.
-    const bool shutOut = prefs != nullptr && prefs->WasShutOut();
-    const bool refused = prefs != nullptr && prefs->HasUnsavedChanges() && !shutOut;
-    if (shutOut || refused)
-        mStoredBytes.clear();
-    // A disk that refuses the file is tried again at the next calm point, and while it keeps
-    // refusing, at twice the wait each time: not every few seconds, each said in the log. The close
-    // stores the location either way, and says whether it could.
-    if (refused)
-    {
-        if (mCalmStoreWait == kCalmStoreIntervalMs)
-            Log("Gameplay: the preferences could not be saved; the location's calm points are "
-                "tried again, less often while the disk refuses them");
-        mCalmStoreWait = std::min(mCalmStoreWait * 2, kCalmStoreLongestWaitMs);
-    }
-    // The play time alone is no news: it goes with the next store that has some.
+    // What a store the disk refused (or another copy put off) held stays in memory: the settings
+    // save it again every few seconds until it lands (Settings::PollSaves), in the location or out
+    // of it. The play time alone is no news: it goes with the next store that has some.
     PlayerData* player = PlayerData::Instance();
     const bool same =
         mStoredBytes.size() == mStateBytes.size() &&
@@ -397,15 +372,6 @@ void Gameplay::RestoreLocationRecord(const std::vector<uint8_t>& record, size_t 
 bool Gameplay::LoadLocationState()
 {
     mLocationEntered = true;
-    if (PlayerData* player = PlayerData::Instance())
-    {
-        mLocationByteAtStart = player->GetLocationToPlay();
-        // A move the script's top stored is put back in the file at once: a start after a kill
-        // before the first calm point would open the location it moved to.
-        if (KeepLocationByte() && player->HasUnstoredChanges())
-            player->SaveProfile();
-        player->HoldScriptSaves(this);
-    }
     Settings* settings = Settings::Instance();
     if (settings == nullptr || !settings->HasPlayerData(kRecordKey))
         return false;
@@ -552,9 +518,6 @@ void Gameplay::SaveOnClose()
     PlayerData* player = PlayerData::Instance();
     Settings* settings = Settings::Instance();
     const bool stores = settings != nullptr && settings->GetNumUsers() > 0;
-    // A close is no completion: the player stays in the location played, with its record, however
-    // the game's script moved the byte.
-    KeepLocationByte();
     if (mLocationComplete != 0 || !mLocationEntered)
     {
         if (player != nullptr && player->StageProfile() && settings != nullptr)
@@ -580,7 +543,6 @@ void Gameplay::SaveOnClose()
                                 static_cast<int>(mStateBytes.size()), false);
     if (player != nullptr)
     {
-        KeepLocationByte();
         player->SetGameState(PlayerData::kInLocation);
         player->StageProfile();
     }
@@ -591,8 +553,6 @@ void Gameplay::SaveOnClose()
 void Gameplay::OnClose()
 {
     SaveOnClose();
-    if (PlayerData* player = PlayerData::Instance())
-        player->ReleaseScriptSaves(this);
     DropInactiveScenes();
     mSaveOnClose = 0;
 }

@@ -329,72 +329,72 @@ TEST_F(SavedStateTest, CalmPointsAreStoredWithoutACloseAtMostOnceAnInterval)
     Close(play);
 }
 
-// A calm point's store the disk refuses is tried again at the next calm point, and while the disk
-// keeps refusing, less and less often (said once): a refusing disk is not tried at every interval.
-// Once a try goes through, the stores come back as before (said once). Another copy holding the
-// lock only puts the stores off: once it is free, the next calm point stores again, news or not.
-TEST_F(SavedStateTest, ACalmStoreTheDiskRefusesIsTriedAgainLessOftenAndOneAnotherCopyHoldsWaits)
+// A save the disk refuses stays in memory and is made again every few seconds of play, in a
+// location or out of one (the menu, the map, the credits), so a disk that answers after a minute
+// of refusals holds the latest state within an interval: the failure is said once, and once more
+// that it is saved again. Another copy holding the lock only puts the saves off: once it is free,
+// what it put off is written within an interval, with nothing changed since.
+TEST_F(SavedStateTest, ASaveTheDiskRefusesIsMadeWithinAnIntervalOfTheDiskAnswering)
 {
-    const std::string less = "Gameplay: the preferences could not be saved; the location's calm "
-                             "points are tried again, less often while the disk refuses them\n";
-    const std::string again = "Gameplay: the preferences are saved again; the location's calm "
-                              "points are stored as before\n";
-    for (const bool diskRefuses : {true, false})
+    const std::string failed = "ERROR: Preferences could not be written to";
+    const std::string putOff = "ERROR: Preferences were not written to";
+    const std::string again = "Preferences are saved again to";
+    struct Shape
     {
-        SCOPED_TRACE(diskRefuses ? "the disk refuses" : "another copy holds the lock");
+        const char* mName;
+        bool mInLocation;
+        bool mDiskRefuses;
+    };
+    const Shape shapes[] = {{"in a location, the disk refuses", true, true},
+                            {"out of a location, the disk refuses", false, true},
+                            {"in a location, another copy holds the lock", true, false}};
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(shape.mName);
         const std::string prefs = ResolvePath(mSettings->GetPrefs()->GetFileName(), false).c_str();
         SetFileLockWait(50);
-        // The saves of the set-up first: their saver holds the lock while it writes. What a shape
-        // before left unsaved (the refusing disk's close) is written now, or this shape's first
-        // store would meet that failure as its own.
         mSettings->SavePreferences();
         mSettings->WaitForSaves();
-        const int lessBefore = CountInLog(less);
+        const int failedBefore = CountInLog(failed) + CountInLog(putOff);
         const int againBefore = CountInLog(again);
-        std::string reason;
-        const int held = diskRefuses ? -1 : sys::LockFile(prefs + ".lock", 0, reason);
-        ASSERT_TRUE(diskRefuses || held >= 0) << reason;
-        SavedGameplay* play = Open();
-        ASSERT_NE(play, nullptr);
-        Settle(*play);
-        Frame(16);
-        // The first calm point's save is in place before the disk fills.
-        mSettings->WaitForSaves();
-        for (const uint8_t extra : {8, 9})
+        SavedGameplay* play = nullptr;
+        if (shape.mInLocation)
         {
-            // A full disk refuses each save: the first store, then its try at the next calm point.
-            if (diskRefuses)
-                InjectDiskCloseFailure(ENOSPC);
-            play->mExtra = {extra};
-            RunFrames(kInterval + 1);
-            // The store's save has met the lock or the disk on its saver's thread.
+            play = OpenSettled({7});
+            ASSERT_NE(play, nullptr);
             mSettings->WaitForSaves();
         }
-        if (held >= 0)
+        std::string reason;
+        const int held = shape.mDiskRefuses ? -1 : sys::LockFile(prefs + ".lock", 0, reason);
+        ASSERT_TRUE(shape.mDiskRefuses || held >= 0) << reason;
+        if (shape.mDiskRefuses)
+            InjectDiskCloseFailure(ENOSPC, true);
+        // A minute of play while every save is refused, the state changing each interval.
+        for (int i = 0; i < 20; ++i)
         {
-            sys::UnlockFile(held);
-            // What the lock put off is made at the next calm point, with nothing changed since.
+            if (play != nullptr)
+                play->mExtra = {static_cast<uint8_t>(8 + i)};
+            else
+                mPlayer->SetTutorialShown(i);
+            if (play == nullptr)
+                mPlayer->SaveProfile();
             RunFrames(kInterval + 1);
-            const std::vector<uint8_t> record = OnDisk("gamedata");
-            ASSERT_FALSE(record.empty()) << Log();
-            EXPECT_EQ(record.back(), 9);
+            mSettings->WaitForSaves();
         }
-        // The disk answers again. After two refusals the next try waits twice the interval.
-        play->mExtra = {10};
-        RunFrames(kInterval + 1);
-        mSettings->WaitForSaves();
-        EXPECT_EQ(OnDisk("gamedata").back() == 10, !diskRefuses) << "tried at every interval\n"
-                                                                 << Log();
-        RunFrames(kInterval + 1);
-        mSettings->WaitForSaves();
-        EXPECT_EQ(OnDisk("gamedata").back(), 10) << Log();
-        // And the stores are as before: the next interval's news is stored.
-        play->mExtra = {11};
+        InjectDiskCloseFailure(0);
+        if (held >= 0)
+            sys::UnlockFile(held);
         RunFrames(kInterval + 2);
-        EXPECT_EQ(OnDisk("gamedata").back(), 11) << Log();
-        EXPECT_EQ(CountInLog(less) - lessBefore, diskRefuses ? 1 : 0) << Log();
-        EXPECT_EQ(CountInLog(again) - againBefore, diskRefuses ? 1 : 0) << Log();
-        Close(play);
+        if (play != nullptr)
+            EXPECT_EQ(OnDisk("gamedata").back(), 8 + 19) << Log();
+        else
+            EXPECT_TRUE(Marked(OnDisk("playerdata"), 19)) << Log();
+        // The lock says itself why it was not had; a refusing disk is said by the save.
+        const int said = shape.mDiskRefuses ? 1 : 0;
+        EXPECT_EQ(CountInLog(failed) + CountInLog(putOff) - failedBefore, said) << Log();
+        EXPECT_EQ(CountInLog(again) - againBefore, said) << Log();
+        if (play != nullptr)
+            Close(play);
         SetFileLockWait(kFileLockWaitMs);
     }
 }
@@ -541,9 +541,10 @@ TEST_F(SavedStateTest, ACompletionIsOneVersionOfTheFileHandingOverToTheMap)
     }
 }
 
-// A close is one version holding both records of its moment, also when the game's script saved
-// the player itself while the location ran (a mark, or the location byte moved): the script's save
-// waits for the runner's, so no version holds the player's record beside an older location's.
+// A close is one version holding both records of its moment, also when the game's script asked to
+// save the player itself while the location ran (a mark, or the location byte moved): the script's
+// save is refused, and the runner's writes the mark, so no version holds the player's record beside
+// an older location's.
 TEST_F(SavedStateTest, ACloseIsOneVersionAlsoAfterTheScriptSavedThePlayer)
 {
     struct Row
@@ -583,26 +584,28 @@ TEST_F(SavedStateTest, ACloseIsOneVersionAlsoAfterTheScriptSavedThePlayer)
     }
 }
 
-// A script that moves the location byte while its location runs (a pause handler's
-// SetCurrentLocation and SaveProfile, on by one or two, or back; or the script's top, before its
-// runner is made, saved or not) never counts the location: a calm point (what a kill leaves) and a
-// close store
-// the player in the location played, with its record; the completion counts it once, from the
-// location played, and a close after it keeps that count. The move is said once.
-TEST_F(SavedStateTest, AScriptsMoveOfTheLocationByteIsPutBackAndOnlyTheCompletionCounts)
+// While a location is open (the game's route holds it from before the location's script runs to
+// the end of the journey its completion leads to, the close included, and its runner while it
+// lives), a script's writes of the player's record are refused: a move of the location byte, saved
+// or not, loaded again, the record deleted or a new game, at the script's top (a stop on a mistake
+// there included), in play, or after the game's completion and after the close. A calm point (what
+// a kill leaves), a close and the completion store the location played, with its record; the
+// completion counts it once. The refusal is said once a location; outside a location (a menu's,
+// a start script's) the same calls are made.
+TEST_F(SavedStateTest, AScriptsWritesOfThePlayersRecordAreRefusedWhileItsLocationIsOpen)
 {
-    struct Row
-    {
-        const char* mName;
-        const char* mMove;
-        bool mAtTop;
+    const char* const writes[] = {
+        "SetCurrentLocation(GetCurrentLocation(true) + 2) SaveProfile()",
+        "SetCurrentLocation(GetCurrentLocation(true) - 1)",
+        "SetCurrentLocation(3) SaveProfile() LoadProfile()",
+        "DeletePlayerData('playerdata') DeletePlayerData('gamedata')",
+        "NewGame()",
     };
-    const Row rows[] = {
-        {"on by one", "SetCurrentLocation(GetCurrentLocation(true) + 1) SaveProfile()", false},
-        {"on by two", "SetCurrentLocation(GetCurrentLocation(true) + 2) SaveProfile()", false},
-        {"back by one", "SetCurrentLocation(GetCurrentLocation(true) - 1) SaveProfile()", false},
-        {"at the script's top", "SetCurrentLocation(2)", true},
-        {"at the script's top, then saved", "SetCurrentLocation(2) SaveProfile()", true},
+    enum Moment
+    {
+        kTop,
+        kTopThenAMistake,
+        kInPlay
     };
     enum End
     {
@@ -610,74 +613,85 @@ TEST_F(SavedStateTest, AScriptsMoveOfTheLocationByteIsPutBackAndOnlyTheCompletio
         kCalmPoint,
         kCompletion
     };
+    const char* const moments[] = {"at the script's top", "at the top, then a mistake", "in play"};
     const char* const ends[] = {"a close", "a calm point, then a close", "the completion"};
-    const std::string said = "Gameplay: the game's script moved the location byte";
+    const std::string said = "is refused while a location is open";
+    // The location byte of the record on disk; -1 when there is no whole record.
+    const auto LocationOnDisk = [this]
+    {
+        const std::vector<uint8_t> player = OnDisk("playerdata");
+        return player.size() == size_t(PlayerData::kRecordSize) ? int(player[8]) : -1;
+    };
+    // The last byte of the location's record on disk (the test's own); -1 without one.
+    const auto LastOfRecordOnDisk = [this]
+    {
+        const std::vector<uint8_t> record = OnDisk("gamedata");
+        return record.size() > 1 ? int(record.back()) : -1;
+    };
     Run("function LocationComplete() end\nLocationCompletedAtClose = nil\n");
-    for (const Row& row : rows)
-        for (const End end : {kClose, kCalmPoint, kCompletion})
-        {
-            SCOPED_TRACE(std::string(row.mName) + ", " + ends[end]);
-            mSettings->DeletePlayerData("gamedata");
-            mPlayer->SetLocation(1);
-            mPlayer->SetGameState(PlayerData::kInLocation);
-            mPlayer->SaveProfile();
-            const int before = CountInLog(said);
-            if (row.mAtTop)
-                Run(row.mMove);
-            SavedGameplay* play = Open();
-            ASSERT_NE(play, nullptr);
-            play->mExtra = {0x70};
-            Frame(16);
-            EXPECT_EQ(mPlayer->GetLocation(), 1) << "the location played, from its first frame";
-            EXPECT_EQ(OnDisk("playerdata")[8], 1) << "what a kill from the first frame leaves";
-            Settle(*play);
-            Frame(16);
-            if (!row.mAtTop)
-                Run(row.mMove);
-            play->mExtra = {0x71};
-            if (end == kCalmPoint)
+    for (const char* write : writes)
+        for (const Moment moment : {kTop, kTopThenAMistake, kInPlay})
+            for (const End end : {kClose, kCalmPoint, kCompletion})
             {
-                RunFrames(kInterval + 1);
-                EXPECT_EQ(OnDisk("playerdata")[8], 1);
-                EXPECT_EQ(OnDisk("gamedata").back(), 0x71) << "no calm point stored after the move";
+                if (moment == kTopThenAMistake && end != kClose)
+                    continue;
+                SCOPED_TRACE(std::string(write) + ", " + moments[moment] + ", " + ends[end]);
+                mSettings->DeletePlayerData("gamedata");
+                mPlayer->SetLocation(1);
+                mPlayer->SetGameState(PlayerData::kInLocation);
+                mPlayer->SaveProfile();
+                const int before = CountInLog(said);
+                Run("SetLocationOpen(true)");
+                if (moment != kInPlay)
+                    Run(write);
+                if (moment == kTopThenAMistake)
+                {
+                    Run("error('a mistake at the top')");
+                    Run("SetLocationOpen(false)");
+                    EXPECT_EQ(LocationOnDisk(), 1);
+                    EXPECT_EQ(mPlayer->GetLocation(), 1);
+                    EXPECT_EQ(CountInLog(said) - before, 1) << Log();
+                    continue;
+                }
+                SavedGameplay* play = Open();
+                ASSERT_NE(play, nullptr);
+                play->mExtra = {0x70};
+                Settle(*play);
+                Frame(16);
+                EXPECT_EQ(LocationOnDisk(), 1) << "what a kill from the first frame leaves";
+                if (moment == kInPlay)
+                    Run(write);
+                play->mExtra = {0x71};
+                if (end == kCalmPoint)
+                {
+                    RunFrames(kInterval + 1);
+                    EXPECT_EQ(LocationOnDisk(), 1);
+                    EXPECT_EQ(LastOfRecordOnDisk(), 0x71);
+                }
+                if (end == kCompletion)
+                {
+                    play->CompleteLocation();
+                    EXPECT_EQ(LocationOnDisk(), 2);
+                    // The game's completion handler has run: a wrapped one's code after it.
+                    Run(write);
+                }
+                Close(play);
+                // The close's last frame: a pause handler's code after its dialog.
+                Run(write);
+                Run("SetLocationOpen(false)");
+                const std::vector<uint8_t> player = OnDisk("playerdata");
+                ASSERT_EQ(player.size(), size_t(PlayerData::kRecordSize));
+                EXPECT_EQ(player[8], end == kCompletion ? 2 : 1);
+                EXPECT_EQ(mPlayer->GetLocation(), player[8]);
+                if (end == kCompletion)
+                    EXPECT_LE(OnDisk("gamedata").size(), 1u);
+                else
+                    EXPECT_EQ(LastOfRecordOnDisk(), 0x71) << "the location's record dropped";
+                EXPECT_EQ(CountInLog(said) - before, 1) << Log();
             }
-            if (end == kCompletion)
-            {
-                play->CompleteLocation();
-                EXPECT_EQ(OnDisk("playerdata")[8], 2);
-                Run("SetCurrentLocation(7)");
-            }
-            Close(play);
-            const std::vector<uint8_t> player = OnDisk("playerdata");
-            ASSERT_EQ(player.size(), size_t(PlayerData::kRecordSize));
-            EXPECT_EQ(player[8], end == kCompletion ? 2 : 1);
-            EXPECT_EQ(mPlayer->GetLocation(), player[8]);
-            if (end == kCompletion)
-                EXPECT_LE(OnDisk("gamedata").size(), 1u);
-            else
-                EXPECT_EQ(OnDisk("gamedata").back(), 0x71) << "the location's record dropped";
-            EXPECT_EQ(CountInLog(said) - before, 1) << Log();
-        }
-}
-
-// A move stored before the location's screen opened (a start script's, a menu's) is the game's
-// own setting: the location plays at it, unsaid, and its completion counts on from it.
-TEST_F(SavedStateTest, AMoveStoredBeforeTheLocationsScreenOpenedIsTheLocationPlayed)
-{
-    mPlayer->SetLocation(1);
-    mPlayer->SetGameState(PlayerData::kInLocation);
-    mPlayer->SaveProfile();
-    Run("SetCurrentLocation(2) SaveProfile() PushModal('location')");
-    SavedGameplay* play = Open();
-    ASSERT_NE(play, nullptr);
-    Settle(*play);
-    Frame(16);
-    EXPECT_EQ(mPlayer->GetLocation(), 2);
-    play->CompleteLocation();
-    EXPECT_EQ(OnDisk("playerdata")[8], 3);
-    Close(play);
-    mManager->PopModal();
-    EXPECT_EQ(CountInLog("Gameplay: the game's script moved the location byte"), 0) << Log();
+    // Outside a location, a menu's or a start script's calls are made.
+    Run("SetCurrentLocation(2) SaveProfile()");
+    EXPECT_EQ(LocationOnDisk(), 2);
 }
 
 // A completion moves the location byte by one, in one version, whatever the game's script counts
