@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/program_test_support.h"
+#include "e2e/saved_versions.h"
 #include "support/shell.h"
 
 namespace
@@ -586,7 +587,9 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
 // The game's locations by their stand-in; a script's writes of the player's record planted in it
 // at moments of a location's life, each run from a new player ("Ann") on the menu to its own end.
 // The record on disk after the run is the one the game wrote: the location played (only the
-// completion moves it on, by one), and the refusal is said once.
+// completion moves it on, by one), and the refusal is said once. No version the run put in place
+// (the program's MURKWELL_SAVE_VERSIONS seam: what a kill after it leaves) holds the location
+// moved past it either.
 TEST_F(AuthoringMistakesTest, AScriptsWritesOfThePlayersRecordInALocationChangeNothingStored)
 {
     const fs::path game = CopyGame("content");
@@ -630,11 +633,15 @@ TEST_F(AuthoringMistakesTest, AScriptsWritesOfThePlayersRecordInALocationChangeN
         {"the completion's handler after the game's", after("LocationComplete"),
          "click 400 322\nawait story\nwait 40\nclose\n", 1, 2},
     };
+    const fs::path versions = mRoot / "versions";
+    mRunEnv = {"MURKWELL_SAVE_VERSIONS=" + versions.string()};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.mName);
         std::error_code ignored;
         fs::remove_all(mRoot / "data", ignored);
+        fs::remove_all(versions, ignored);
+        fs::create_directories(versions);
         WriteFile(standIn, row.mTop + "\n" + kept);
         int code = -1;
         RunTraced(game, newPlayer + "wait 80\n" + row.mInput, "start=scripts/mainmenu.lua", code);
@@ -647,6 +654,17 @@ TEST_F(AuthoringMistakesTest, AScriptsWritesOfThePlayersRecordInALocationChangeN
         EXPECT_EQ(std::stoi(found[1].str(), nullptr, 16), row.mLocation) << prefs;
         EXPECT_EQ(std::stoi(found[2].str(), nullptr, 16), row.mState) << prefs;
         ExpectLogged("is refused while a location is open", 1);
+        size_t records = 0;
+        for (const SavedVersion& version : ReadSavedVersions(versions))
+        {
+            if (version.mFile != "prefs.dat")
+                continue;
+            const PlayerState player = ReadPlayerState(version.mPath);
+            records += player.mPlayerData.empty() ? 0 : 1;
+            EXPECT_LE(player.mLocation, row.mLocation) << version.mPath.filename() << "\n"
+                                                       << DumpPrefs(version.mPath);
+        }
+        EXPECT_GT(records, 0u) << "no version held the player's record";
     }
 }
 

@@ -40,6 +40,7 @@ protected:
     {
         std::error_code ignored;
         fs::remove(mRoot / "calm.png", ignored);
+        fs::remove(mRoot / "late.png", ignored);
         mOutputFile = mRoot / ("output" + std::to_string(mRuns + 1) + ".txt");
         const int pid = StartScripted(game, script + "shot calm\nwait 100000\n",
                                       {"options=trace=1&start=scripts/mainmenu.lua"});
@@ -140,6 +141,119 @@ TEST_F(LocationCloseTest, TheConversationOnTheScreenAtACloseIsShownAgainAfterPla
     EXPECT_NE(std::find(traces.begin(), traces.end(), "record 3 0"), traces.end())
         << testing::PrintToString(traces);
     EXPECT_GE(Alike(Shot("first"), Shot("again")), 99.0) << "Odo's first line again";
+}
+
+class RefusedSaveTest : public CrashSaveTest
+{
+};
+
+// The disk refuses every save (full) for a minute of play or more, then answers: the next store
+// is built within a few seconds of play of its answer (the input script's line done when the
+// version was built tells), and a kill once it is put in place keeps the play the refused saves
+// held. Each row's player stands at its location; the refusal starts at the arrival.
+TEST_F(RefusedSaveTest, ASaveTheDiskRefusedLandsWithinSecondsOfItsAnswer)
+{
+    const std::vector<LocationPlay> plays = LocationPlays();
+    const std::vector<std::string>& gatehouse = plays[0].mLines;
+    const std::vector<size_t> gatehouseEnds = StepEnds(gatehouse);
+    ASSERT_GE(gatehouseEnds.size(), 3u);
+    const std::vector<std::string>& crypt = plays[2].mLines;
+    struct Row
+    {
+        const char* mName;
+        int mAt;
+        // Play while the disk refuses, up to its answer.
+        std::string mRefused;
+        // Where the player's record on disk after the kill opens, and, in a location, whether
+        // its progress is past the one stored before the refusal.
+        Stage mStage;
+        bool mProgressed;
+    };
+    const Row rows[] = {
+        {"in the Gatehouse, three steps and a minute", 0,
+         Joined(gatehouse, 0, gatehouseEnds[2]) + "wait 3750\n", Stage::kGatehouse, true},
+        {"on the credits after the Crypt's completion", 2,
+         Joined(crypt, 0, crypt.size()) + "await credits\nwait 60\n", Stage::kCredits, false},
+    };
+    mEndLimitMs = 900000;
+    const fs::path game = CopyGame("content");
+    const fs::path versions = mRoot / "versions";
+    mRunEnv = {"MURKWELL_SAVE_VERSIONS=" + versions.string()};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mName);
+        std::error_code ignored;
+        fs::remove_all(mRoot / "data", ignored);
+        fs::remove_all(versions, ignored);
+        fs::create_directories(versions);
+        WriteFile(game / "assets/scripts/make.lua", PlayerAtScript(row.mAt));
+        RunOk(game, "wait 5\nclose\n", "start=scripts/make.lua");
+        fs::remove_all(versions, ignored);
+        fs::create_directories(versions);
+        const std::string before = PlayToLocation(row.mAt) + "disk refuses\n";
+        const std::string answered = before + row.mRefused + "disk answers\n";
+        // Four seconds of play on the 16 ms step: past the store interval (3 s). Eight more
+        // bound a run whose saves never land.
+        const std::string script =
+            answered + "wait 250\nshot calm\nwait 500\nshot late\nwait 100000\n";
+        const auto lines = [](const std::string& text)
+        { return int(std::count(text.begin(), text.end(), '\n')); };
+        const int refuses = lines(before);
+        const int withinSeconds = lines(answered) + 1;
+        // The records stored before the refusal, or after it began (one built on its own line
+        // may have come just before it).
+        const auto stored = [&](bool afterRefusal)
+        {
+            std::vector<SavedVersion> found;
+            for (const SavedVersion& version : ReadSavedVersions(versions))
+                if (version.mFile == "prefs.dat" &&
+                    (afterRefusal ? version.mLine > refuses : version.mLine < refuses))
+                    found.push_back(version);
+            return found;
+        };
+        fs::remove(mRoot / "calm.png", ignored);
+        fs::remove(mRoot / "late.png", ignored);
+        mOutputFile = mRoot / ("output" + std::to_string(mRuns + 1) + ".txt");
+        const int pid = StartScripted(game, script, {"options=trace=1&start=scripts/mainmenu.lua"});
+        mOutputFile.clear();
+        ASSERT_GT(pid, 0);
+        int code = 0;
+        uint32_t start = LoadTimeMs();
+        uint32_t limit = mEndLimitMs;
+        while ((!HasShot("calm") || stored(true).empty()) && !sys::WaitProcess(pid, 0, code) &&
+               LoadTimeMs() - start < limit)
+        {
+            // Past the late shot only a save already on its way is waited for.
+            if (limit == mEndLimitMs && HasShot("late"))
+            {
+                start = LoadTimeMs();
+                limit = 30000;
+            }
+            sys::SleepMs(20);
+        }
+        const std::vector<SavedVersion> landed = stored(true);
+        EXPECT_TRUE(HasShot("calm")) << "the run ended or held before its last step";
+        sys::SignalProcess(pid, true);
+        WaitForEnd(pid);
+        ASSERT_FALSE(landed.empty()) << "nothing stored after the disk answered\n"
+                                     << ReadFile(LogFile());
+        EXPECT_LE(landed.front().mLine, withinSeconds)
+            << "the first store after the refusal was built on line " << landed.front().mLine
+            << "; the disk answered on line " << withinSeconds - 1;
+        const PlayerState player = ReadPlayerState(mRoot / "data/Tovrix/Murkwell/prefs.dat");
+        ASSERT_TRUE(player.mHasPlayer) << Prefs();
+        EXPECT_EQ(StageOf(player), row.mStage) << Prefs();
+        if (row.mProgressed)
+        {
+            const std::vector<SavedVersion> earlier = stored(false);
+            ASSERT_FALSE(earlier.empty()) << "nothing stored at the arrival";
+            const LocationRecord arrival =
+                ReadLocation(ReadPlayerState(earlier.back().mPath).mGameData, plays[0].mObjects);
+            const LocationRecord killed = ReadLocation(player.mGameData, plays[0].mObjects);
+            ASSERT_TRUE(arrival.mValid && killed.mValid) << Prefs();
+            EXPECT_GT(killed.mProgress, arrival.mProgress) << Prefs();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locations, CrashSaveTest, ::testing::Values(0, 1, 2),

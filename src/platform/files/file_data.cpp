@@ -3,6 +3,7 @@
 
 #include "platform/log.h"
 #include "sys/files/paths.h"
+#include "sys/input_script/input_script.h"
 
 #include <atomic>
 #include <cerrno>
@@ -147,7 +148,9 @@ int TDiskFileData::Close()
     mLastRead = -1;
     if (replacing)
     {
+        // A whole-program run's "disk refuses" line fails each write as a full disk does.
         const int injected = result != 0                     ? 0
+                             : sys::IsDiskRefusedByScript()  ? ENOSPC
                              : gInjectedForEveryWrite.load() ? gInjectedCloseError.load()
                                                              : gInjectedCloseError.exchange(0);
         if (injected != 0)

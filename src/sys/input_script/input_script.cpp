@@ -54,6 +54,7 @@ struct Step
         Host,
         HostGone,
         Display,
+        Disk,
         Await,
         Clicks
     };
@@ -104,6 +105,13 @@ std::atomic<bool>& DisplayTaken()
 {
     static std::atomic<bool> taken{false};
     return taken;
+}
+
+// Asked by the saver's thread at each write's close.
+std::atomic<bool>& DiskRefuses()
+{
+    static std::atomic<bool> refuses{false};
+    return refuses;
 }
 
 bool ReadInt(std::istringstream& in, int& value)
@@ -195,6 +203,9 @@ void AddSteps(std::deque<Step>& steps, const InputAction& action, const std::str
     case Kind::Display:
         steps.push_back(MakeStep(Step::Kind::Display, a[0]));
         break;
+    case Kind::Disk:
+        steps.push_back(MakeStep(Step::Kind::Disk, a[0]));
+        break;
     case Kind::Shot:
         steps.push_back(MakeStep(Step::Kind::Shot, 0, 0, folder + action.mText + ".png"));
         break;
@@ -218,6 +229,7 @@ bool Load(ScriptState& state, const std::string& path)
     state.mAwaiting = false;
     state.mLineDone = 0;
     DisplayTaken().store(false);
+    DiskRefuses().store(false);
     if (path.empty())
         return true;
     // Read as every file of the program is: a FIFO in its place would hold the start.
@@ -322,6 +334,9 @@ bool Perform(ScriptState& state, const Step& step)
         return false;
     case Step::Kind::Display:
         DisplayTaken().store(step.mA != 0);
+        return false;
+    case Step::Kind::Disk:
+        DiskRefuses().store(step.mA != 0);
         return false;
     case Step::Kind::Shot:
         state.mPendingShot = step.mText;
@@ -491,6 +506,19 @@ bool ParseInputLine(const std::string& line, InputAction& action, std::string& e
         a[0] = which == "taken";
         return true;
     }
+    else if (word == "disk")
+    {
+        action.mKind = Kind::Disk;
+        std::string which;
+        in >> which;
+        if ((which != "refuses" && which != "answers") || !AtEnd(in))
+        {
+            error = "\"disk\" takes refuses or answers";
+            return false;
+        }
+        a[0] = which == "refuses";
+        return true;
+    }
     else if (word == "focus")
     {
         action.mKind = Kind::Focus;
@@ -655,6 +683,11 @@ bool FeedInputScript()
 bool IsDisplayTakenByScript()
 {
     return DisplayTaken().load();
+}
+
+bool IsDiskRefusedByScript()
+{
+    return DiskRefuses().load();
 }
 
 int InputScriptLineDone()

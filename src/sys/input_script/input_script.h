@@ -32,6 +32,8 @@ struct InputAction
         HostGone, // host gone: every window of the test host stops existing
         Display,  // display taken|back: another program takes the full-screen display (mArgs[0]
                   // 1) or gives it back (0)
+        Disk,     // disk refuses|answers: every write that replaces a file fails as on a full
+                  // disk (mArgs[0] 1), or they reach the disk again (0)
         Await,    // await <text> [<polls>]: until a printed line holds the text (mText, polls in
                   // mArgs[0]); a text with blanks is quoted
         Clicks    // clicks <x> <y> [<x> <y>...]: a click at each point in turn, all pushed at one
@@ -90,6 +92,10 @@ void KeepSavedVersion(const std::string& path, const void* data, size_t size, in
 // "display back"): its surfaces are lost as when another program takes the display, and restoring
 // them is refused. Any thread may ask.
 bool IsDisplayTakenByScript();
+
+// Whether a "disk refuses" line holds (until a "disk answers"): each write that replaces a file
+// fails at its close as a full disk's does. Any thread may ask.
+bool IsDiskRefusedByScript();
 
 // The file of a pending "shot" line, taken by the first frame presented after it; false when none
 // is pending.

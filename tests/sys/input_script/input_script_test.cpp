@@ -38,6 +38,11 @@ TEST(InputScriptLineTest, ActionsAndTheirArguments)
     EXPECT_EQ(action.mArgs[0], 1);
     ASSERT_TRUE(sys::ParseInputLine("display back", action, error));
     EXPECT_EQ(action.mArgs[0], 0);
+    ASSERT_TRUE(sys::ParseInputLine("disk refuses", action, error));
+    EXPECT_EQ(action.mKind, Kind::Disk);
+    EXPECT_EQ(action.mArgs[0], 1);
+    ASSERT_TRUE(sys::ParseInputLine("disk answers", action, error));
+    EXPECT_EQ(action.mArgs[0], 0);
     ASSERT_TRUE(sys::ParseInputLine("key 27", action, error));
     EXPECT_EQ(action.mKind, Kind::Key);
     EXPECT_EQ(action.mArgs[1], 0);
@@ -73,6 +78,7 @@ TEST(InputScriptLineTest, BadLinesSayWhy)
         {"focus away", "\"focus\" takes lost or gained"},
         {"display lost", "\"display\" takes taken or back"},
         {"display back now", "\"display\" takes taken or back"},
+        {"disk full", "\"disk\" takes refuses or answers"},
         {"key 0", "no key gives virtual-key 0"},
         {"key 13 shift", "\"key\" takes a virtual-key and, held with it, alt"},
         {"text", "\"text\" needs a text"},
