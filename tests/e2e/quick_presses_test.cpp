@@ -3,13 +3,17 @@
 // answers of its puzzles pressed two to five to a frame, and objects taken from the strip and used
 // in the same frame or the next, is completed, each press counted as its own; each of its puzzles
 // says in the log that it was solved, so that a failure names the puzzle whose presses were not.
+// Presses on the strip and the lamp made together leave what the same presses made slowly leave.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/location_plays.h"
+#include "e2e/location_record.h"
 #include "e2e/program_test_support.h"
 
 namespace
@@ -136,5 +140,109 @@ INSTANTIATE_TEST_SUITE_P(Locations, QuickPressesTest,
                          ::testing::Range<size_t>(0, std::size(kQuick)),
                          [](const testing::TestParamInfo<size_t>& info)
                          { return kLocationNames[kQuick[info.param].mLocation]; });
+
+// Presses on the Gatehouse's strip and its lamp while the strip holds the oil can, the glass and
+// the wick, as a quick hand makes them: all in one frame, or a frame apart, they must leave the
+// location as the same presses made slowly do. The middle one of three in one frame was once lost,
+// and the oil can taken by the first went on the lamp though the second had put it back.
+struct StripPresses
+{
+    const char* mName;
+    std::vector<const char*> mPoints;
+    // What the slow presses leave of the oil can and of the glass: used, held or neither. The
+    // presses end on the lamp: a press after a use there finds the use still playing or over by
+    // the machine's pace, not by frames (the glass pressed 40 frames after the oil can's use was
+    // taken in one run and not in the next).
+    int mCan;
+    int mGlass;
+};
+
+const StripPresses kStripPresses[] = {
+    // The oil can taken, put back on its own slot, then the lamp: nothing is used.
+    {"CanPutBackThenLamp", {"376 550", "376 550", "330 330"}, 0, 0},
+    // The oil can taken, the glass's slot, then the lamp: nothing is used either.
+    {"CanThenGlassSlotThenLamp", {"376 550", "446 550", "330 330"}, 0, 0},
+    // The oil can taken and put back, the glass taken and put back, then the lamp.
+    {"CanBackGlassBackThenLamp", {"376 550", "376 550", "446 550", "446 550", "330 330"}, 0, 0},
+};
+
+class StripPressesTest : public ScreenProgramTest, public ::testing::WithParamInterface<size_t>
+{
+protected:
+    // The location's record after `presses`, from the profile placed before them, the play time
+    // left out.
+    std::vector<uint8_t> RecordAfter(const fs::path& game, const std::string& presses)
+    {
+        fs::copy_file(mRoot / "placed.dat", PrefsFile(), fs::copy_options::overwrite_existing);
+        RunOk(game, PlayToLocation(0) + presses + "wait 120\nclose\n",
+              "start=scripts/mainmenu.lua");
+        std::vector<Slot> slots = ParseDump(Prefs());
+        if (slots.size() < 2)
+            return {};
+        std::vector<uint8_t> record = slots[1]["gamedata"];
+        std::fill_n(record.begin(), std::min<size_t>(4, record.size()), 0);
+        return record;
+    }
+    fs::path PrefsFile() const { return mRoot / "data/Tovrix/Murkwell/prefs.dat"; }
+    // Each of the `objects` objects' flags in `record`, so that a failure says first which object
+    // went astray.
+    static std::vector<int> Flags(const std::vector<uint8_t>& record, size_t objects)
+    {
+        std::vector<int> flags;
+        for (const ObjectRecord& object : ReadLocation(record, objects).mObjects)
+            flags.push_back(object.mFlags);
+        return flags;
+    }
+};
+
+TEST_P(StripPressesTest, PressesInOneFrameOrAFrameApartLeaveWhatSlowPressesLeave)
+{
+    const StripPresses& row = kStripPresses[GetParam()];
+    const LocationPlay play = LocationPlays()[0];
+    // The profile placed at a calm point just before the strip's last uses.
+    size_t at = play.mLines.size();
+    for (size_t i = 0, seen = 0; i < play.mLines.size() && at == play.mLines.size(); ++i)
+        if (play.mLines[i] == "click 376 550" && ++seen == 3)
+            at = i;
+    ASSERT_LT(at, play.mLines.size()) << "the strip's last uses are not in the play-through";
+    const fs::path game = CopyGame("content");
+    WriteFile(game / "assets/scripts/make.lua", PlayerAtScript(0));
+    RunOk(game, "wait 5\nclose\n", "start=scripts/make.lua");
+    RunOk(game, PlayToLocation(0) + Joined(play.mLines, 0, at) + "wait 200\nclose\n",
+          "start=scripts/mainmenu.lua");
+    fs::copy_file(PrefsFile(), mRoot / "placed.dat");
+
+    // Slowly: each press well past a double click's time after the one before.
+    std::string slowly;
+    std::string apart;
+    std::string together = "clicks";
+    for (const char* point : row.mPoints)
+    {
+        slowly += std::string("click ") + point + "\nwait 40\n";
+        apart += std::string("click ") + point + "\n";
+        together += std::string(" ") + point;
+    }
+    const std::vector<uint8_t> slow = RecordAfter(game, slowly);
+    const LocationRecord record = ReadLocation(slow, play.mObjects);
+    ASSERT_TRUE(record.mValid) << "no record stored after the slow presses";
+    // The Gatehouse's objects: the key, the oil can, the glass, the wick.
+    ASSERT_EQ(record.mObjects.size(), 4u);
+    EXPECT_EQ(record.mObjects[1].mFlags & (kUsed | kHeld), row.mCan) << "the oil can";
+    EXPECT_EQ(record.mObjects[2].mFlags & (kUsed | kHeld), row.mGlass) << "the glass";
+    const std::pair<const char*, std::string> quick[] = {{"a frame apart", apart},
+                                                         {"in one frame", together + "\n"}};
+    for (const auto& [how, presses] : quick)
+    {
+        const std::vector<uint8_t> after = RecordAfter(game, presses);
+        EXPECT_EQ(Flags(after, play.mObjects), Flags(slow, play.mObjects))
+            << how << ": the objects' flags";
+        EXPECT_EQ(after, slow) << how;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gatehouse, StripPressesTest,
+                         ::testing::Range<size_t>(0, std::size(kStripPresses)),
+                         [](const testing::TestParamInfo<size_t>& info)
+                         { return kStripPresses[info.param].mName; });
 
 } // namespace
