@@ -94,6 +94,24 @@ inline bool FrameNumbers(const std::map<std::string, std::string>& frame,
     return true;
 }
 
+// A PNG's size, which stands big-endian in its header chunk; false for bytes too short to hold it
+// (or, with `needSignature`, without the PNG signature).
+inline bool PngSize(const std::string& png, long& width, long& height, bool needSignature = false)
+{
+    if (png.size() < 24 || (needSignature && png.compare(1, 3, "PNG") != 0))
+        return false;
+    const auto word = [&](size_t at)
+    {
+        long value = 0;
+        for (size_t i = at; i < at + 4; ++i)
+            value = value * 256 + static_cast<unsigned char>(png[i]);
+        return value;
+    };
+    width = word(16);
+    height = word(20);
+    return true;
+}
+
 // The drawn box of a picture left, top, right, bottom: a description's first frame with its
 // registration point, or a plain picture about its middle. Empty when there is neither.
 inline std::array<int, 4> Box(const std::string& assets, const Placed& placed)
@@ -105,19 +123,12 @@ inline std::array<int, 4> Box(const std::string& assets, const Placed& placed)
         const int top = placed.y - frame[3];
         return {left, top, left + frame[0], top + frame[1]};
     }
-    // A PNG's size stands big-endian in its header chunk.
-    const std::string png = ReadBytes(assets + "/" + placed.picture + ".png");
-    if (png.size() < 24)
+    long width = 0;
+    long height = 0;
+    if (!PngSize(ReadBytes(assets + "/" + placed.picture + ".png"), width, height))
         return {0, 0, 0, 0};
-    auto word = [&](size_t at)
-    {
-        int value = 0;
-        for (size_t i = at; i < at + 4; ++i)
-            value = value * 256 + static_cast<unsigned char>(png[i]);
-        return value;
-    };
-    const int w = word(16);
-    const int h = word(20);
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
     return {placed.x - w / 2, placed.y - h / 2, placed.x - w / 2 + w, placed.y - h / 2 + h};
 }
 
@@ -181,18 +192,10 @@ inline std::vector<std::string>
 FramesPastTheSheet(const std::string& assets, const std::string& picture, const std::string& sheet)
 {
     std::vector<std::string> past;
-    const std::string png = ReadBytes(sheet);
-    if (png.size() < 24 || png.compare(1, 3, "PNG") != 0)
+    long width = 0;
+    long height = 0;
+    if (!PngSize(ReadBytes(sheet), width, height, true))
         return past;
-    const auto word = [&](size_t at)
-    {
-        long value = 0;
-        for (size_t i = at; i < at + 4; ++i)
-            value = value * 256 + static_cast<unsigned char>(png[i]);
-        return value;
-    };
-    const long width = word(16);
-    const long height = word(20);
     const std::string description = ReadBytes(assets + "/" + picture + ".xml");
     static const std::regex kFrame("<frame [^>]*>");
     static const std::regex kAttribute("\\s(\\w+)=\"([^\"]*)\"");
