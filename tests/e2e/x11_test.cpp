@@ -849,10 +849,12 @@ TEST_F(X11Test, TheFirstAltEnterPlacesTheWindowWhereLaterSwitchesDo)
         for (const char* shot : {"before.png", "first.png", "second.png"})
             fs::remove(mRoot / shot);
         const std::vector<Grid> all = RunGrabbed(
-            "focus gained\nwait 40\nshot before\nkey 13 alt\nwait 60\nshot first\nkey 13 alt\n"
-            "wait 60\nkey 13 alt\nwait 60\nshot second\nclose\n",
+            "focus gained\nwait 40\nshot before\nkey 13 alt\nwait 120\nshot first\nkey 13 alt\n"
+            "wait 120\nkey 13 alt\nwait 120\nshot second\nclose\n",
             (mRoot / "before.png").string(), "second");
         ASSERT_GT(all.size(), 3u) << "the screen was not grabbed, run " << run;
+        // Each stay in a window lasts two seconds of frames: on a loaded machine the window
+        // manager's first placement (the corner) has outlasted one second, the whole stay.
         // Each stay in a window (grabs between two full screens) by where the window rested last,
         // two grabs running: on a loaded machine the place the game asks for may come several
         // grabs after the window manager's first one, and a stay ends where it settled. The

@@ -3,7 +3,7 @@
 
 #include "platform/log.h"
 #include "sys/files/paths.h"
-#include "sys/input_script/input_script.h"
+#include "sys/files/save_waits.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,7 @@
 // The frame loop's waits on saves' behalf, counted on its own thread.
 #include "sys/files/save_waits.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -54,6 +55,22 @@ bool FrameThreadSavesAsked()
         return text != nullptr && std::string(text) == "1";
     }();
     return asked;
+}
+
+namespace
+{
+// Asked by the savers' threads at each write's close.
+std::atomic<bool> gDiskRefusedByScript{false};
+} // namespace
+
+void SetDiskRefusedByScript(bool refused)
+{
+    gDiskRefusedByScript.store(refused);
+}
+
+bool IsDiskRefusedByScript()
+{
+    return gDiskRefusedByScript.load();
 }
 
 SaveWait::SaveWait(std::string what) : mWhat(std::move(what))

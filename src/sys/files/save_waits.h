@@ -30,6 +30,12 @@ SaveWaits GetSaveWaits();
 // count above is kept.
 bool FrameThreadSavesAsked();
 
+// Tests: from an input script's "disk refuses" line to its "disk answers", each write that
+// replaces a file fails at its close as a full disk's does. Kept apart from the input script so
+// that the file layer asks it without bringing in the window system. Any thread may ask.
+void SetDiskRefusedByScript(bool refused);
+bool IsDiskRefusedByScript();
+
 // A wait on a save's behalf, from its making to its end: `what` names it ("the lock
 // '/home/ann/.local/share/.../prefs.dat.lock'").
 class SaveWait

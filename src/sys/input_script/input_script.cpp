@@ -7,6 +7,7 @@
 #include "sys/window/events.h"
 #include "sys/window/host.h"
 #include "sys/files/paths.h"
+#include "sys/files/save_waits.h"
 #include "sys/process/process.h"
 #include "sys/window/window.h"
 
@@ -105,13 +106,6 @@ std::atomic<bool>& DisplayTaken()
 {
     static std::atomic<bool> taken{false};
     return taken;
-}
-
-// Asked by the saver's thread at each write's close.
-std::atomic<bool>& DiskRefuses()
-{
-    static std::atomic<bool> refuses{false};
-    return refuses;
 }
 
 bool ReadInt(std::istringstream& in, int& value)
@@ -229,7 +223,7 @@ bool Load(ScriptState& state, const std::string& path)
     state.mAwaiting = false;
     state.mLineDone = 0;
     DisplayTaken().store(false);
-    DiskRefuses().store(false);
+    SetDiskRefusedByScript(false);
     if (path.empty())
         return true;
     // Read as every file of the program is: a FIFO in its place would hold the start.
@@ -336,7 +330,7 @@ bool Perform(ScriptState& state, const Step& step)
         DisplayTaken().store(step.mA != 0);
         return false;
     case Step::Kind::Disk:
-        DiskRefuses().store(step.mA != 0);
+        SetDiskRefusedByScript(step.mA != 0);
         return false;
     case Step::Kind::Shot:
         state.mPendingShot = step.mText;
@@ -683,11 +677,6 @@ bool FeedInputScript()
 bool IsDisplayTakenByScript()
 {
     return DisplayTaken().load();
-}
-
-bool IsDiskRefusedByScript()
-{
-    return DiskRefuses().load();
 }
 
 int InputScriptLineDone()

@@ -93,10 +93,6 @@ void KeepSavedVersion(const std::string& path, const void* data, size_t size, in
 // them is refused. Any thread may ask.
 bool IsDisplayTakenByScript();
 
-// Whether a "disk refuses" line holds (until a "disk answers"): each write that replaces a file
-// fails at its close as a full disk's does. Any thread may ask.
-bool IsDiskRefusedByScript();
-
 // The file of a pending "shot" line, taken by the first frame presented after it; false when none
 // is pending.
 bool TakeShotRequest(std::string& path);
