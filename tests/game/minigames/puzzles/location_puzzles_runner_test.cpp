@@ -158,6 +158,9 @@ std::string Location(const char* active)
            active + "' }";
 }
 
+// The vault's three locks, left to right.
+constexpr TPoint kLockPoints[3] = {{250, 170}, {400, 170}, {550, 170}};
+
 class LocationPuzzlesRunnerTest : public puzzletest::RunnerTest<PuzzleGameplay>
 {
 protected:
@@ -187,6 +190,14 @@ protected:
         File("assets/scripts/minigames/searchingtheheavens.lua", SkyScript());
         File("assets/scripts/minigames/ritualpuzzle.lua", RitualScript());
         File("assets/scripts/minigames/threelocks.lua", kLocksScript);
+    }
+    // The vault's eyes lifted and their first sequence shown: the locks wait for a press.
+    void ShowTheFirstSequence(PuzzleGameplay* gameplay)
+    {
+        Wait(5);
+        gameplay->GameplayActivateEvent("lift");
+        Wait(2);
+        Frames(gameplay, 100);
     }
     // A sheet of `frames` frames w x h side by side, each registered on its middle.
     void Sheet(const std::string& name, int w, int h, int frames)
@@ -388,7 +399,7 @@ TEST_F(LocationPuzzlesRunnerTest, TheLocksAreTurnedThroughTheRunnerAndKeptByTheN
     ASSERT_NE(gameplay, nullptr) << Log();
     auto* locks = Puzzle<ThreeLocksMinigame>(*gameplay, "vault");
     ASSERT_NE(locks, nullptr);
-    const TPoint lock[3] = {{250, 170}, {400, 170}, {550, 170}};
+    const TPoint* const lock = kLockPoints;
     Wait(5);
     EXPECT_EQ(locks->GetState(), ThreeLocksMinigame::kWaiting);
 
@@ -474,11 +485,8 @@ TEST_P(LockHandTest, ThePressesEnterTheSequenceAsThePlayerMeansThem)
     ASSERT_NE(gameplay, nullptr) << Log();
     auto* locks = Puzzle<ThreeLocksMinigame>(*gameplay, "vault");
     ASSERT_NE(locks, nullptr);
-    const TPoint lock[3] = {{250, 170}, {400, 170}, {550, 170}};
-    Wait(5);
-    gameplay->GameplayActivateEvent("lift");
-    Wait(2);
-    Frames(gameplay, 100);
+    const TPoint* const lock = kLockPoints;
+    ShowTheFirstSequence(gameplay);
     ASSERT_EQ(locks->GetState(), ThreeLocksMinigame::kAwaitingClick);
     for (const LockPress& press : hand.presses)
     {
@@ -519,11 +527,8 @@ TEST_F(LocationPuzzlesRunnerTest, APuzzlesEventTheLocationLacksIsSaidAtLoadAndWh
     EXPECT_EQ(CountInLog("which puzzle scene"), 1);
     auto* locks = Puzzle<ThreeLocksMinigame>(*gameplay, "vault");
     ASSERT_NE(locks, nullptr);
-    const TPoint lock[3] = {{250, 170}, {400, 170}, {550, 170}};
-    Wait(5);
-    gameplay->GameplayActivateEvent("lift");
-    Wait(2);
-    Frames(gameplay, 100);
+    const TPoint* const lock = kLockPoints;
+    ShowTheFirstSequence(gameplay);
     for (const int index : {1, 2, 0, 1})
     {
         Touch(*gameplay, lock[index]);
