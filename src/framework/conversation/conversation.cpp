@@ -3,6 +3,7 @@
 #include "framework/conversation/conversation.h"
 
 #include "framework/sound/audio_manager.h"
+#include "framework/core/frame_services.h"
 #include "framework/core/settings.h"
 #include "framework/transforms/transform_instructions.h"
 #include "framework/transforms/transform_manager.h"
@@ -141,7 +142,28 @@ ConversationCharacter::ConversationCharacter(const TLuaTable& characterTable, co
     if (portrait == nullptr || bubble == nullptr)
         mComplete = false;
     if (!mComplete)
+    {
+        // Such a character is never drawn: its lines show no portrait, bubble nor text. The
+        // first thing it lacks is said, by its key, for the author to mend.
+        const TString portraitName = characterTable.GetString("image");
+        const TString lack =
+            font == nullptr     ? TString("has no \"font\" table")
+            : bounds == nullptr ? TString("has no \"bounds\" table in \"info\"")
+            : portrait == nullptr
+                ? (portraitName.Length() == 0
+                       ? TString("has no \"image\", its portrait")
+                       : TString::Format("has the \"image\" '%s', which names no picture",
+                                         portraitName.c_str()))
+                : TString::Format("has the bubble \"image\" '%s' in \"info\", which names no "
+                                  "picture",
+                                  info.GetString("image").c_str());
+        ReportError(TString::Format("Character '%s' of the gameplay window's \"characterinfo\" "
+                                    "%s: its lines show no portrait, bubble nor text",
+                                    mName.c_str(), lack.c_str())
+                        .c_str(),
+                    __FILE__, __LINE__, false);
         return;
+    }
 
     mFontSize = ScriptNumberToInt(font->GetNumberAt(2));
     mPortraitTransform.SetY(static_cast<float>(characterTable.GetNumber("y")));

@@ -161,6 +161,16 @@ void ConversationController::AddConversations(const TLuaTable& conversationsTabl
         }
         auto conversation = std::make_shared<Conversation>(*entry, conversationInfo);
         mConversations[name] = conversation;
+        // Said as the location loads, by the conversation and its key: the line's own play
+        // names only the sound.
+        const TString voice = ParseSoundSpecifier(conversation->mSound).mName;
+        if (AudioManager* audio = AudioManager::Instance();
+            audio != nullptr && voice.Length() > 0 && audio->FindNumber(voice) < 0)
+            ReportError(TString::Format("Conversation '%s' has the \"sound\" '%s', which %s "
+                                        "lacks: its voice is never heard",
+                                        name.c_str(), voice.c_str(), gSoundTableName.c_str())
+                            .c_str(),
+                        __FILE__, __LINE__, false);
         for (const auto* list :
              {&conversation->mCharactersToHide, &conversation->mCharactersToShow})
             for (const TString& character : *list)

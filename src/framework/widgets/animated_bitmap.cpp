@@ -180,11 +180,26 @@ void AnimatedBitmap::Load(const KeySource& keys)
     mFlags = keys.Int("flags");
     bool crossFade = keys.Bool("crossfade", false);
     mFitToPixel = keys.Bool("fittopixel", false);
-    mTransform->SetUniformScale(static_cast<float>(keys.Number("initialscale", 1.0)));
-    mTransform->SetRotationZ(static_cast<float>(keys.Number("rotation", 0)));
-    mTransform->SetAlpha(static_cast<float>(keys.Number("initialalpha", 1.0)));
-    mTransform->SetY(static_cast<float>(keys.Number("y", 0)));
-    mTransform->SetX(static_cast<float>(keys.Number("x", 0)));
+    // 0/0 or 1/0 would put the picture nowhere on screen: read as the key's default, and said.
+    const auto finite = [&](const char* key, double def)
+    {
+        const double value = keys.Number(key, def);
+        if (std::isfinite(value))
+            return static_cast<float>(value);
+        // Written as a script makes such a value.
+        const char* written = std::isnan(value) ? "0/0" : value > 0 ? "1/0" : "-1/0";
+        ReportError(TString::Format("Picture '%s' has \"%s\" = %s, no finite number: it is "
+                                    "taken as %g",
+                                    mName.c_str(), key, written, def)
+                        .c_str(),
+                    __FILE__, __LINE__, false);
+        return static_cast<float>(def);
+    };
+    mTransform->SetUniformScale(finite("initialscale", 1.0));
+    mTransform->SetRotationZ(finite("rotation", 0));
+    mTransform->SetAlpha(finite("initialalpha", 1.0));
+    mTransform->SetY(finite("y", 0));
+    mTransform->SetX(finite("x", 0));
     mSprite->GetSpec().mColor = keys.Colour("tint");
     ReadImageSource(keys.String("image"));
     mFrameTime = frameTime;
@@ -239,7 +254,17 @@ void AnimatedBitmap::ReadChildren(const TLuaTable& table)
 {
     mChildMinDelay = ReadDelay(table, "mindelay");
     mChildMaxDelay = ReadDelay(table, "maxdelay");
-    mChildAction = ChildActionOf(table.GetString("action", TString()));
+    const TString action = table.GetString("action", TString());
+    mChildAction = ChildActionOf(action);
+    // Any other word means the children take turns on a timer: one misspelt is said, as the
+    // way it meant never comes.
+    if (action.Length() > 0 && mChildAction == kInTurnOnTimer)
+        ReportError(TString::Format("Picture '%s' has the \"children\" \"action\" '%s', which is "
+                                    "none of 'showall', 'random', 'linear' and 'randomnowait': "
+                                    "its children take turns on a timer",
+                                    mName.c_str(), action.c_str())
+                        .c_str(),
+                    __FILE__, __LINE__, false);
     std::unique_ptr<TLuaTable> list(table.GetTable("list"));
     if (list == nullptr)
     {
@@ -757,7 +782,20 @@ bool AnimatedBitmap::PathReadable(const TString& fileName) const
     // would otherwise say its missing file at every one, without its owner.
     TFile file;
     if (fileName.Length() > 0 && file.Open(fileName, kFileReadBinary) && file.Length() > 0)
-        return true;
+    {
+        file.Close();
+        // Read as the motion reads it: fewer than two points give no way to move along.
+        const TM_MovePath probe(0, fileName, kFromCurrent2, false, 0.0f, 0.0f, false);
+        if (probe.mPoints.size() >= 2)
+            return true;
+        ReportError(TString::Format("Picture '%s' has a \"path\" motion whose \"filename\" '%s' "
+                                    "holds %zu point%s: it needs two or more to move along",
+                                    mName.c_str(), fileName.c_str(), probe.mPoints.size(),
+                                    probe.mPoints.size() == 1 ? "" : "s")
+                        .c_str(),
+                    __FILE__, __LINE__, false);
+        return false;
+    }
     ReportError(
         TString::Format("Picture '%s' has a \"path\" motion whose \"filename\" %s: it does "
                         "not move along it",

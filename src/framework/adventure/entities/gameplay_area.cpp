@@ -252,8 +252,27 @@ void GameplayArea::LoadTextures()
         return;
     mMaskTexture = TTexture::Get(mImage + mImageMaskSuffix, 0);
     mSprite->SetTexture(TAnimatedTexture::Get(mImage, "", ""));
-    if (mSprite->GetAnimatedTexture() == nullptr && mImage.Length() > 0)
-        SayMissingPicture(mImage);
+    const std::shared_ptr<TAnimatedTexture> sheet = mSprite->GetAnimatedTexture();
+    if (sheet == nullptr && mImage.Length() > 0)
+        SayMissingPicture(mImage, "image");
+    // Frame 0 is the hilight; the active and the completed frames follow it in that order. A
+    // frame the sheet lacks is drawn as nothing, so the area vanishes where it should show.
+    const int32_t needed = 1 + (mHasActiveFrame ? 1 : 0) + (mHasCompletedFrame ? 1 : 0);
+    if (sheet != nullptr && sheet->GetFrameCount() < needed && !mShortSheetSaid)
+    {
+        mShortSheetSaid = true;
+        ReportError(TString::Format("Area '%s' has %s, but its picture '%s' has %d frame%s of the "
+                                    "%d that needs: the missing frame is drawn as nothing",
+                                    mName.c_str(),
+                                    mHasActiveFrame && mHasCompletedFrame
+                                        ? "\"hasactiveframe\" and \"hascompletedframe\""
+                                    : mHasCompletedFrame ? "\"hascompletedframe\""
+                                                         : "\"hasactiveframe\"",
+                                    mImage.c_str(), sheet->GetFrameCount(),
+                                    sheet->GetFrameCount() == 1 ? "" : "s", needed)
+                        .c_str(),
+                    kGameplayAreaSource, __LINE__, false);
+    }
 }
 
 bool GameplayArea::CreateCollisionMask()

@@ -174,6 +174,8 @@ protected:
     int32_t mHilightState = 1;
     bool mHasCompletedFrame = false;
     bool mHasActiveFrame = false;
+    // A sheet lacking the frames the two flags above need is said once, however often it loads.
+    bool mShortSheetSaid = false;
     bool mIsPortal = false;
     // Its missing mask has been reported.
     bool mMissingMaskSaid = false;

@@ -3,6 +3,7 @@
 
 #include "framework/core/frame_services.h"
 #include "framework/core/settings.h"
+#include "platform/files/file_layer.h"
 #include "script/lua_object_wrapper.h"
 
 GameplayEntity::GameplayEntity(const TLuaTable& table, uint32_t typeCode)
@@ -27,11 +28,24 @@ void GameplayEntity::Complete()
     report.Tell(nullptr, 0);
 }
 
-void GameplayEntity::SayMissingPicture(const TString& picture)
+void GameplayEntity::SayMissingPicture(const TString& picture, const char* framesKey)
 {
     if (mMissingPictureSaid)
         return;
     mMissingPictureSaid = true;
+    if (framesKey != nullptr && !FileExists(picture + ".xml") && !FileExists(picture + ".anm"))
+        for (const char* plain : {".png", ".jpg"})
+            if (FileExists(picture + plain))
+            {
+                ReportError(TString::Format("Cannot find picture '%s' of '%s': its \"%s\" names "
+                                            "the plain picture %s%s without its description "
+                                            "%s.xml, which gives its frames",
+                                            picture.c_str(), mName.c_str(), framesKey,
+                                            picture.c_str(), plain, picture.c_str())
+                                .c_str(),
+                            __FILE__, __LINE__, false);
+                return;
+            }
     ReportMissingPicture(mName, picture, __FILE__, __LINE__);
 }
 

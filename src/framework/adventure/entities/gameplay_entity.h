@@ -99,8 +99,9 @@ protected:
     // The end of a change: completion pending cleared, the held report (if any) told once.
     void Complete();
     // A picture of its own that the game lacks: said once in the entity's life, however often
-    // its textures are made.
-    void SayMissingPicture(const TString& picture);
+    // its textures are made. A picture of frames (`framesKey` names the key that gives it) given
+    // as a plain picture without its description is said as that.
+    void SayMissingPicture(const TString& picture, const char* framesKey = nullptr);
 
     uint8_t mFlags = 0;
     // Told at the change's end, at its replacement, or when the entity goes.

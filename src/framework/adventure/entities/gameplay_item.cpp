@@ -272,7 +272,7 @@ void GameplayItem::LoadTextures()
     std::shared_ptr<TAnimatedTexture> texture = TAnimatedTexture::Get(mImageName, "", "");
     mImage->SetTexture(texture);
     if (texture == nullptr && mImageName.Length() > 0)
-        SayMissingPicture(mImageName);
+        SayMissingPicture(mImageName, "image");
     const TVec2 registration = texture ? texture->GetRegistration() : TVec2(0, 0);
     if ((mFlags & kFound) != 0)
         return;

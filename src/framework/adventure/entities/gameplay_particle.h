@@ -37,6 +37,10 @@ public:
     const std::vector<std::shared_ptr<ParticleVector>>& GetData() const { return mData; }
 
 private:
+    // Each name of the form dCenter that the script reads and neither "data" nor the engine gives,
+    // said once as the effect loads.
+    void SayDataNotGiven(const TString& script, const TLuaTable* data);
+
     bool mEndWithNoParticles = false;
     bool mHadParticles = false;
     // The system holds plain pointers to these: declared first, so they outlive it.

@@ -439,6 +439,8 @@ protected:
     // The loading steps after the global instructions were found; false at a fatal report.
     bool LoadLocation(TWindowStyle& style, const TLuaTable& instructions);
     bool LoadScenes(TWindowStyle& style, const TLuaTable& instructions);
+    // A scene's music that the sound table lacks, said by the scene and its playlist entry.
+    void SayUnknownMusic(const GameplayScene& scene, const char* entry) const;
     void LoadAudio(const TLuaTable& audio);
     void LoadSoundEffects(TWindowStyle& style, const TLuaTable& instructions);
 

@@ -127,6 +127,31 @@ void Gameplay::PostInit(TWindowStyle& style)
         return;
 
     ReportLackingNames(instructions->GetString("initial_event"));
+    // Without it no event runs as the location loads: every scene, area and object it would
+    // switch on stays off, and the location shows nothing to do.
+    if (instructions->GetString("initial_event").Length() == 0 && !mEvents.empty())
+    {
+        // A key that looks like it is the likely cause: named, for the author to mend.
+        TString lookalike;
+        TLuaObjectWrapper* key = nullptr;
+        while (TLuaTable* value = instructions->Next(&key))
+        {
+            delete value;
+            const TString name = key->ToString();
+            TString lower = name;
+            lower.MakeLower();
+            if (lookalike.Length() == 0 && name != TString("initial_event") &&
+                lower.Find("init") == 0)
+                lookalike =
+                    TString::Format(" (it has the key '%s', which nothing reads)", name.c_str());
+        }
+        ReportError(TString::Format("The location has no \"initial_event\" in "
+                                    "gameplayinstructions%s: no event runs as it loads, so nothing "
+                                    "it would switch on is ever on",
+                                    lookalike.c_str())
+                        .c_str(),
+                    kGameplayLoadSource, __LINE__, false);
+    }
     mNextEvent = FindEvent(instructions->GetString("initial_event"));
     const TString activeScene = instructions->GetString("active_scene");
     mActiveScene = FindScene(activeScene);
@@ -370,6 +395,7 @@ bool Gameplay::LoadScenes(TWindowStyle& style, const TLuaTable& instructions)
         if (scene == nullptr)
             continue;
         mScenes.push_back(scene);
+        SayUnknownMusic(*scene, entry);
         if (mPlaylists != nullptr)
             scene->SetPlaylistIndex(mPlaylists->AddPlaylist(scene->GetPlaylist()));
         else if (!warnedPlaylist)
@@ -409,6 +435,26 @@ bool Gameplay::LoadScenes(TWindowStyle& style, const TLuaTable& instructions)
             if (area->GetPortalCursor().Length() > 0)
                 mModelPortals->AddModelPortal(area->GetPortalCursor(), *cursorInfo);
     return true;
+}
+
+void Gameplay::SayUnknownMusic(const GameplayScene& scene, const char* entry) const
+{
+    // The playlist's own start names only the sound: this line names the scene and the entry.
+    AudioManager* audio = AudioManager::Instance();
+    if (audio == nullptr)
+        return;
+    for (const TString& specifier : scene.GetPlaylist())
+    {
+        const TString music = ParseSoundSpecifier(specifier).mName;
+        if (music.Length() > 0 && audio->FindNumber(music) < 0)
+            ReportError(TString::Format("Scene '%s' has the music '%s' in the gameplay window's "
+                                        "\"playlist\" (its \"%s\"), which %s lacks: it is never "
+                                        "heard",
+                                        scene.GetName().c_str(), music.c_str(), entry,
+                                        gSoundTableName.c_str())
+                            .c_str(),
+                        kGameplayLoadSource, __LINE__, false);
+    }
 }
 
 std::shared_ptr<GameplayInventory> Gameplay::CreateInventory(const TLuaTable& table,

@@ -247,7 +247,21 @@ GameplayTutorialController::GameplayTutorialController(const TLuaTable& tutorial
     std::unique_ptr<TLuaTable> info(tutorials.GetTable("info"));
     if (info == nullptr)
     {
-        ReportError("No info table", kGameplayTutorialSource, 24, true);
+        // An empty table has no prompt that would need the shared look: the location plays as
+        // one without prompts, where every prompt counts as seen.
+        TLuaObjectWrapper* first = nullptr;
+        std::unique_ptr<TLuaTable> any(tutorials.Next(&first));
+        delete first;
+        if (any == nullptr)
+        {
+            ReportError("The gameplay window's \"tutorials\" table is empty (no \"info\" and no "
+                        "prompt): the location shows no tutorial prompt",
+                        kGameplayTutorialSource, 24, false);
+            return;
+        }
+        ReportError("No info table: the gameplay window's \"tutorials\" has prompts but no "
+                    "\"info\" table, the look they share",
+                    kGameplayTutorialSource, 24, true);
         return;
     }
     TLuaObjectWrapper* key = nullptr;
