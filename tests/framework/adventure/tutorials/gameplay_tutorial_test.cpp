@@ -4,6 +4,7 @@
 #include "framework/adventure/tutorials/gameplay_tutorial.h"
 
 #include "framework/adventure/adventure_test_support.h"
+#include "framework/core/frame_services.h"
 #include "framework/framework_display_support.h"
 #include "framework/transforms/transform_manager.h"
 #include "platform/shell/application.h"
@@ -211,11 +212,20 @@ TEST_F(TutorialTest, PromptDrawnWithItsFittedTextAndArrow)
 
 TEST_F(TutorialTest, BrokenTablesReportAndBuildNothingMore)
 {
+    ClearFatalErrorReported();
     auto none = Make("{ name = 'tut_short' }", "nothing = 1");
     EXPECT_TRUE(none->GetTutorials().empty());
-    EXPECT_EQ(rendertest::CountOf(Log(), "ERROR:No info table   FILE:gameplaytutorialcontroller "
-                                         "LINE:24"),
+    EXPECT_EQ(rendertest::CountOf(Log(), "ERROR:No info table: the gameplay window's \"tutorials\" "
+                                         "has prompts but no \"info\" table"),
               1);
+    EXPECT_TRUE(FatalErrorReported());
+    // An empty table has no prompt to draw: no prompts, and play goes on.
+    ClearFatalErrorReported();
+    auto empty = std::make_unique<GameplayTutorialController>(*Table("{}"));
+    EXPECT_TRUE(empty->GetTutorials().empty());
+    EXPECT_FALSE(FatalErrorReported());
+    EXPECT_EQ(
+        rendertest::CountOf(Log(), "ERROR:The gameplay window's \"tutorials\" table is empty"), 1);
     auto noBounds =
         Make("{ name = 'tut_short' }, { name = 'tut_long' }", "info = { font = { '', 12 } }");
     EXPECT_TRUE(noBounds->GetTutorials().empty());

@@ -1,0 +1,136 @@
+// What a content author gets wrong that only the game's load can see, planted one at a time in a
+// copy of the Gatehouse (and of the files the game shares with it) and run from the location's
+// own start: the log has one line for each, naming the location's script, the entity and the key
+// at fault, said once however often the fault comes, and never again with a count. Play goes on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/program_test_support.h"
+
+namespace
+{
+using namespace e2etest;
+
+const std::string kGatehouseScript = "scripts/locations/gatehouse.lua";
+
+class AuthoringLoadLinesTest : public ScreenProgramTest
+{
+};
+
+TEST_F(AuthoringLoadLinesTest, EachMistakeIsOneLineWithTheFileTheEntityAndTheKey)
+{
+    const fs::path game = CopyGame("content");
+    const fs::path script = game / "assets" / kGatehouseScript;
+    const std::string text = ReadFile(script);
+    const struct
+    {
+        // Run on the location's tables just before its window is made.
+        const char* lua;
+        // The line, from its start.
+        const char* said;
+        // A file below assets/: `from` replaced by `to` in its text; taken away when `from` is
+        // null; written with `to` when `from` is empty.
+        const char* file = nullptr;
+        const char* from = nullptr;
+        const char* to = nullptr;
+    } mistakes[] = {
+        {"",
+         "The gameplay window's \"tutorials\" table is empty (no \"info\" and no prompt): the "
+         "location shows no tutorial prompt",
+         kGatehouseScript.c_str(), "tutorials = TutorialTable(true)", "tutorials = { }"},
+        {"",
+         "Cannot find picture 'items/key_half1' of 'item_key_1': its \"image\" names the plain "
+         "picture items/key_half1.png without its description items/key_half1.xml",
+         "items/key_half1.xml"},
+        {"g.gatehouse.layers[2].path = { filename = 'scenes/gatehouse/flight.txt', loop = true, "
+         "duration = 20 }",
+         "Picture 'gatehouse_door' has a \"path\" motion whose \"filename\" "
+         "'scenes/gatehouse/flight.txt' cannot be read"},
+        {"g.gatehouse.layers[2].path = { filenme = 'scenes/gatehouse/flight.txt', loop = true, "
+         "duration = 20 }",
+         "Picture 'gatehouse_door' has a \"path\" motion whose \"filename\" is missing"},
+        {"g.gatehouse.layers[2].path = { filename = 'scenes/gatehouse/flight.txt', loop = true, "
+         "duration = 20 }",
+         "Picture 'gatehouse_door' has a \"path\" motion whose \"filename\" "
+         "'scenes/gatehouse/flight.txt' holds 1 point: it needs two or more",
+         "scenes/gatehouse/flight.txt", "", "1,300,200"},
+        {"g.gatehouse.particles[1].script = 'fx/mst.lua'",
+         "Particle 'lamp_glow' has the \"script\" 'fx/mst.lua', which cannot be read"},
+        {"g.gatehouse.particles[1].script = 'fx/embers.lua' "
+         "g.gatehouse.particles[1].data = { dLocus = { 0, 0 }, dCentre = { 330, 240 } }",
+         "Particle 'lamp_glow' has no 'dCenter' in its \"data\", which its \"script\" "
+         "fx/embers.lua reads: it is taken as nothing (its \"data\" has 'dCentre', which it never "
+         "reads)"},
+        {"", "Conversation 'odo_intro' has the \"sound\" 'voice_odo_1', which audio/snd.txt lacks",
+         "audio/snd.txt", ",voice_odo_1,", ",voice_odo_x,"},
+        {"",
+         "Scene 'lockpanel' has the music 'music_puzle' in the gameplay window's \"playlist\" (its "
+         "\"location01\"), which audio/snd.txt lacks",
+         kGatehouseScript.c_str(), "{ \"music_puzzle\" }", "{ \"music_puzle\" }"},
+        {"g.initial_evnt, g.initial_event = g.initial_event, nil",
+         "The location has no \"initial_event\" in gameplayinstructions (it has the key "
+         "'initial_evnt', which nothing reads)"},
+        {"g.gatehouse.areas[4].image = 'items/oilcan'",
+         "Area 'area_lamp_oil' has \"hascompletedframe\", but its picture 'items/oilcan' has 1 "
+         "frame of the 2 that needs"},
+        {"",
+         "Character 'odo' of the gameplay window's \"characterinfo\" has no \"image\", its "
+         "portrait",
+         "scripts/locations/common.lua", "name = \"odo\", image =", "name = \"odo\", imgae ="},
+        {"g.gatehouse.layers[2].children = { action = 'show_all', "
+         "list = { { image = 'scenes/gatehouse/door' } } }",
+         "Picture 'gatehouse_door' has the \"children\" \"action\" 'show_all', which is none of"},
+        {"g.gatehouse.layers[2].x = 0/0",
+         "Picture 'gatehouse_door' has \"x\" = 0/0, no finite number: it is taken as 0"},
+        {"g.gatehouse.layers[3].y = 1/0",
+         "Picture 'gatehouse_lit' has \"y\" = 1/0, no finite number: it is taken as 0"},
+    };
+    for (const auto& mistake : mistakes)
+    {
+        SCOPED_TRACE(mistake.lua + std::string(" ") + (mistake.file ? mistake.file : ""));
+        std::string planted = text;
+        planted.insert(planted.find("local Location = ReadFile"),
+                       "local g = gameplayinstructions\n" + std::string(mistake.lua) + "\n");
+        WriteFile(script, planted);
+        const fs::path shared = game / "assets" / (mistake.file ? mistake.file : "");
+        const bool made = mistake.file && mistake.from && *mistake.from == '\0';
+        const std::string kept = mistake.file && !made ? ReadFile(shared) : "";
+        if (made)
+            WriteFile(shared, mistake.to);
+        else if (mistake.file && mistake.from == nullptr)
+            fs::remove(shared);
+        else if (mistake.file)
+        {
+            std::string spoilt = kept;
+            ASSERT_NE(spoilt.find(mistake.from), std::string::npos) << mistake.from;
+            WriteFile(shared, spoilt.replace(spoilt.find(mistake.from),
+                                             std::string(mistake.from).size(), mistake.to));
+        }
+
+        int code = -1;
+        RunTraced(game, "focus gained\nwait 120\nclose\n", "start=scripts/dev/gatehouse.lua", code);
+        EXPECT_EQ(code, 0);
+        const std::string line = std::string("ERROR:") + mistake.said;
+        EXPECT_EQ(LoggedLines(line), 1u) << ReadFile(LogFile());
+        const std::string log = ReadFile(LogFile());
+        const size_t said = log.find(line);
+        if (said != std::string::npos)
+        {
+            EXPECT_NE(
+                log.substr(said, log.find('\n', said) - said).find("(in " + kGatehouseScript + ")"),
+                std::string::npos)
+                << log;
+        }
+        // Said once: never again with its count as the location is left.
+        EXPECT_EQ(log.find(std::string("was played: ") + mistake.said), std::string::npos) << log;
+
+        if (made)
+            fs::remove(shared);
+        else if (mistake.file)
+            WriteFile(shared, kept);
+    }
+    WriteFile(script, text);
+}
+
+} // namespace
