@@ -141,7 +141,7 @@ void Gameplay::PostInit(TWindowStyle& style)
             TString lower = name;
             lower.MakeLower();
             if (lookalike.Length() == 0 && name != TString("initial_event") &&
-                lower.Find("init") == 0)
+                lower.Find(TString("init")) == 0)
                 lookalike =
                     TString::Format(" (it has the key '%s', which nothing reads)", name.c_str());
         }
