@@ -77,18 +77,13 @@ GameplayParticle::GameplayParticle(const TLuaTable& table) : GameplayEntity(tabl
     // A script that cannot be read leaves an effect that never shows: said once, as it loads.
     const TString script = table.GetString("script");
     const bool loaded = mSystem->Load(script);
-    if (script.Length() == 0)
-        ReportError(
-            TString::Format("Particle '%s' has no \"script\": it never shows", mName.c_str())
-                .c_str(),
-            __FILE__, __LINE__, false);
-    else if (!loaded)
+    if (script.Length() > 0 && !loaded)
         ReportError(TString::Format("Particle '%s' has the \"script\" '%s', which cannot be "
                                     "read: it never shows",
                                     mName.c_str(), script.c_str())
                         .c_str(),
                     __FILE__, __LINE__, false);
-    else
+    else if (script.Length() > 0)
         SayDataNotGiven(script, data.get());
     mFlags = kActive | kShown;
 }
