@@ -17,9 +17,12 @@
 
 #include <cstdio>
 
-bool PuzzleSecondPress::Repeats(int32_t answer, uint32_t time) const
+bool PuzzleSecondPress::Repeats(int32_t answer, uint32_t time)
 {
-    return mAnswer != kNone && answer == mAnswer && time - mTime < TWindowManager::kDoubleClickMs;
+    if (mAnswer == kNone || answer != mAnswer || time - mTime >= TWindowManager::kDoubleClickMs)
+        return false;
+    mTime = time;
+    return true;
 }
 
 void PuzzleSecondPress::Took(int32_t answer, uint32_t time)

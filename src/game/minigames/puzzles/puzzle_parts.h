@@ -6,7 +6,7 @@
 // `spriteDrop` pixels below that point and carries five parts (the scroll's glows, the sky's
 // plates) drawn under its spec; its collision rectangle, moved with the point, is what presses
 // test.
-// PuzzleSecondPress: the answer a puzzle's last press took, and when.
+// PuzzleSecondPress: the answer a puzzle's last press took, and when the click's last press came.
 #pragma once
 
 #include "platform/maths/geometry.h"
@@ -83,16 +83,18 @@ struct PuzzleLensTraits
     bool missingRectStops;
 };
 
-// A double click on an answer is one press to the player, but its second press reaches the puzzle
-// too, which would count the answer already taken again (most often as a wrong one, starting the
-// puzzle over). A puzzle notes each answer a press took; a press on that same answer within the
-// desktop's double-click time is that second press, and does nothing more.
+// A double or triple click on an answer is one press to the player, but its later presses reach
+// the puzzle too, which would count the answer already taken again (most often as a wrong one,
+// starting the puzzle over). A puzzle notes each answer a press took; a press on that same answer
+// within the desktop's double-click time of the press before it is one more press of that click,
+// and does nothing more. Each is measured from the one before, not from the first: a slow triple
+// click lasts longer than the double-click time, though no two of its presses are that far apart.
 class PuzzleSecondPress
 {
 public:
-    // True when a press on `answer` made at `time` (the timer's) is the second press of a double
-    // click whose first took it.
-    bool Repeats(int32_t answer, uint32_t time) const;
+    // True when a press on `answer` made at `time` (the timer's) is a later press of a click whose
+    // first took it; the click's next press is then measured from this one.
+    bool Repeats(int32_t answer, uint32_t time);
     void Took(int32_t answer, uint32_t time);
     void Forget() { mAnswer = kNone; }
 

@@ -10,10 +10,13 @@
 #include "game/minigames/puzzles/scroll/scroll_puzzle_scene.h"
 #include "game/minigames/puzzles/three_locks/three_locks_minigame.h"
 #include "render/sprites/sprite.h"
+#include "ui/window_manager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -511,6 +514,108 @@ TEST_P(LockHandTest, ThePressesEnterTheSequenceAsThePlayerMeansThem)
 INSTANTIATE_TEST_SUITE_P(Hands, LockHandTest, ::testing::Range<size_t>(0, std::size(kLockHands)),
                          [](const testing::TestParamInfo<size_t>& info)
                          { return kLockHands[info.param].name; });
+
+// A player's click on each answer of the four puzzles through the runner, made of so many presses
+// each so many ms after the one before, the next answer clicked as long after once the puzzle takes
+// answers again: presses each within the desktop's double-click time of the one before are one
+// press, however many and however long the whole click lasts, and solve the puzzle as single
+// presses do. A second press that comes later than that is the player's own, and counts: on an
+// answer already taken it is a wrong one (the sky's found constellation alone finds nothing new).
+struct MultiClick
+{
+    const char* name;
+    int presses;
+    uint32_t gapMs;
+};
+const MultiClick kMultiClicks[] = {
+    {"Triple100", 3, 100},
+    {"Triple250", 3, 250},
+    {"Triple350", 3, 350},
+    {"Quadruple100", 4, 100},
+    {"Quadruple250", 4, 250},
+    {"Quadruple350", 4, 350},
+    {"SecondPressAfterTheDoubleClickTime", 2, TWindowManager::kDoubleClickMs + 50},
+};
+
+class MultiClickTest : public LocationPuzzlesRunnerTest,
+                       public ::testing::WithParamInterface<std::tuple<const char*, size_t>>
+{
+protected:
+    // The answers in the order the puzzle takes them: the scroll's and the sky's five, the
+    // ritual's five patterns each answered 5 to 1, the locks' two sequences.
+    static std::vector<TPoint> Answers(const std::string& scene)
+    {
+        if (scene == "scroll")
+            return {std::begin(kScrollAnswers), std::end(kScrollAnswers)};
+        if (scene == "sky")
+            return {std::begin(kSkyAnswers), std::end(kSkyAnswers)};
+        if (scene == "vault")
+            return {kLockPoints[1], kLockPoints[2], kLockPoints[0], kLockPoints[1]};
+        std::vector<TPoint> answers;
+        for (int pattern = 0; pattern < 5; ++pattern)
+            for (int crystal = 5; crystal >= 1; --crystal)
+                answers.push_back(TPoint{200 + 100 * (crystal - 1), 300});
+        return answers;
+    }
+    // Whether the puzzle shows that it waits for an answer: the ritual's pattern shown, the eyes
+    // and the turn of the locks over.
+    static bool TakesAnswers(const Gameplay& gameplay, const std::string& scene)
+    {
+        if (scene == "altar")
+        {
+            const auto* ritual = Puzzle<RitualPuzzleScene>(gameplay, "altar");
+            return ritual->IsComplete() ||
+                   !ritual->GetPattern(std::min(ritual->GetCurrentPattern(), 4u)).IsShowing();
+        }
+        if (scene == "vault")
+            return InPlay(gameplay) && Puzzle<ThreeLocksMinigame>(gameplay, "vault")->GetState() ==
+                                           ThreeLocksMinigame::kAwaitingClick;
+        return true;
+    }
+};
+
+TEST_P(MultiClickTest, EachClickIsOnePressHoweverManyItsPresses)
+{
+    const std::string scene = std::get<0>(GetParam());
+    const MultiClick& click = kMultiClicks[std::get<1>(GetParam())];
+    PuzzleGameplay* gameplay = Open(scene.c_str());
+    ASSERT_NE(gameplay, nullptr) << Log();
+    if (scene == "vault")
+        ShowTheFirstSequence(gameplay);
+    auto wait = [&](uint32_t ms)
+    {
+        for (uint32_t passed = 0; passed < ms; passed += 10)
+            Frame(10);
+    };
+    for (const TPoint& answer : Answers(scene))
+    {
+        wait(click.gapMs);
+        for (int i = 0; i < 400 && !TakesAnswers(*gameplay, scene); ++i)
+            Frame(10);
+        for (int press = 0; press < click.presses; ++press)
+        {
+            if (press > 0)
+                wait(click.gapMs);
+            MouseAt(answer);
+            gameplay->OnMouseDown(answer);
+            gameplay->OnMouseUp(answer);
+        }
+    }
+    ToTheRoom(*gameplay);
+    const bool solved = click.gapMs < TWindowManager::kDoubleClickMs || scene == "sky";
+    EXPECT_EQ(gameplay->GetActiveScene() == gameplay->FindScene("room"), solved);
+    EXPECT_EQ(Active(*gameplay, scene + "_done"), solved);
+    Close(gameplay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, MultiClickTest,
+                         ::testing::Combine(::testing::Values("scroll", "sky", "altar", "vault"),
+                                            ::testing::Range<size_t>(0, std::size(kMultiClicks))),
+                         [](const testing::TestParamInfo<std::tuple<const char*, size_t>>& info)
+                         {
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    kMultiClicks[std::get<1>(info.param)].name;
+                         });
 
 // A solved puzzle whose event the location lacks (misspelt there): said as the location loads,
 // with the scene that names it, and again when the solved puzzle asks for it; the player stays.

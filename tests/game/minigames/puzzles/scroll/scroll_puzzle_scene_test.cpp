@@ -236,7 +236,7 @@ TEST_F(ScrollPuzzleSceneTest, APressIsJudgedAtItsOwnPoint)
 }
 
 // A double click on the sign due is one press: its second press finds the sign taken, which
-// alone would be a wrong answer. Past the double click it is one again.
+// alone would be a wrong answer. A double click's time after its last press it is one again.
 TEST_F(ScrollPuzzleSceneTest, ADoubleClickOnTheSignDueTakesItOnce)
 {
     auto scroll = MakeWhole();
@@ -249,6 +249,7 @@ TEST_F(ScrollPuzzleSceneTest, ADoubleClickOnTheSignDueTakesItOnce)
         sys::AdvanceManualClock(1);
     }
     EXPECT_EQ(Look(*scroll), "2:11000:2");
+    sys::AdvanceManualClock(TWindowManager::kDoubleClickMs - 1);
     EXPECT_TRUE(Press(*scroll, kAnswers[1]));
     EXPECT_EQ(Look(*scroll), "0:00000:0");
     // A sign taken earlier than the last is no second press, however quick.
