@@ -515,6 +515,41 @@ INSTANTIATE_TEST_SUITE_P(Hands, LockHandTest, ::testing::Range<size_t>(0, std::s
                          [](const testing::TestParamInfo<size_t>& info)
                          { return kLockHands[info.param].name; });
 
+// A press that comes while presses wait to be taken waits behind them, even where the scene could
+// take it at once: the press on lock 2 kept through lock 1's turn, then one on lock 0 made once the
+// turn is over but before the runner took the kept one, enter the sequence 1, 2, 0 in that order.
+TEST_F(LocationPuzzlesRunnerTest, ANewPressNeverOvertakesThePressesWaiting)
+{
+    File("assets/scripts/minigames/threelocks.lua",
+         std::string(kLocksScript) + " sequences = { { 1, 2, 0 }, { 1 } }");
+    PuzzleGameplay* gameplay = Open("vault");
+    ASSERT_NE(gameplay, nullptr) << Log();
+    auto* locks = Puzzle<ThreeLocksMinigame>(*gameplay, "vault");
+    ASSERT_NE(locks, nullptr);
+    ShowTheFirstSequence(gameplay);
+    ASSERT_EQ(locks->GetState(), ThreeLocksMinigame::kAwaitingClick);
+    auto press = [&](TPoint point)
+    {
+        MouseAt(point);
+        gameplay->OnMouseDown(point);
+        gameplay->OnMouseUp(point);
+    };
+    press(kLockPoints[1]);
+    Frame(10);
+    ASSERT_FALSE(InPlay(*gameplay));
+    press(kLockPoints[2]);
+    for (int i = 0; i < 100 && !InPlay(*gameplay); ++i)
+        Frame(10);
+    // The turn is over and the kept press has not been taken yet.
+    ASSERT_TRUE(InPlay(*gameplay));
+    ASSERT_EQ(locks->GetCurrentStep(), 1u);
+    press(kLockPoints[0]);
+    Wait(150);
+    EXPECT_EQ(locks->GetCurrentSequence(), 1u);
+    EXPECT_EQ(locks->GetCurrentStep(), 0u);
+    Close(gameplay);
+}
+
 // A player's click on each answer of the four puzzles through the runner, made of so many presses
 // each so many ms after the one before, the next answer clicked as long after once the puzzle takes
 // answers again: presses each within the desktop's double-click time of the one before are one
