@@ -454,7 +454,7 @@ TEST_F(X11Test, TheScrollPressedOnArrivalAtEachSymbolIsSolved)
 // A shot asked for while the X server keeps the game from presenting (another program holds the
 // keyboard focus: full screen, the game pauses and presents nothing until it is back) waits for
 // the next presented frame, however long the server takes: the script's next line acts only after
-// it. The pause dialog is what it shows.
+// it. It shows the location, and the pause dialog drops in over it.
 TEST_F(X11Test, AShotWaitsForItsFrameWhileTheXServerHoldsTheFramesBack)
 {
 #ifndef MURKWELL_X11_FOCUS
@@ -463,7 +463,8 @@ TEST_F(X11Test, AShotWaitsForItsFrameWhileTheXServerHoldsTheFramesBack)
     const std::string away =
         std::string(MURKWELL_X11_FOCUS) + " " + (mRoot / "before.png").string() + " 1500";
     const std::string script =
-        "focus gained\nwait 40\nshot before\nawait pause 60000\nshot paused\nclose\n";
+        "focus gained\nwait 40\nshot before\nawait pause 60000\nshot paused\nwait 40\nshot "
+        "dialog\nclose\n";
     EXPECT_EQ(RunInX(script, "&start=scripts/dev/location.lua", away), 0) << mOutput;
     EXPECT_EQ(TraceLines(mOutput), (std::vector<std::string>{"start", "pause"}));
     EXPECT_EQ(mOutput.find("no frame presented"), std::string::npos) << mOutput;
@@ -471,7 +472,43 @@ TEST_F(X11Test, AShotWaitsForItsFrameWhileTheXServerHoldsTheFramesBack)
     const Picture paused = Shot("paused");
     ASSERT_EQ(before.mWidth, 800u) << "no shot was taken";
     ASSERT_EQ(paused.mWidth, 800u) << "no shot while the focus was away";
-    EXPECT_LT(Alike(before, paused), 90.0) << "the pause dialog is not in the shot";
+    EXPECT_LT(Alike(before, Shot("dialog")), 90.0) << "the pause dialog is not in the shot";
+#endif
+}
+
+// Full screen under a window manager, minimised (the pause dialog comes up) and brought back as a
+// taskbar does, the player's hand left on "Resume": the first frame shown after the restore is the
+// location, as a window's is, not black (the display used to be made anew, every picture read
+// again: seconds of black on a busy machine, through which the dialog's presses were lost); once
+// the dialog has dropped in, a press on "Resume" is taken and the location shows without it.
+TEST_F(X11Test, AFullScreenRestoreShowsItsPictureAtOnceAndTheDialogTakesAPress)
+{
+#ifndef MURKWELL_X11_MINIMISE
+    GTEST_SKIP() << "built without Xlib's development files: no minimise";
+#else
+    // "Resume" at picture point (400, 245) is screen point (512, 314) full screen.
+    const std::string away = std::string(MURKWELL_X11_MINIMISE) + " " +
+                             (mRoot / "before.png").string() + " 1500 512 314";
+    const std::string script =
+        "focus gained\nwait 40\nshot before\nawait pause 60000\nshot back\n"
+        "wait 40\nshot dropped\nclick 400 245\nwait 60\nshot resumed\nclose\n";
+    EXPECT_EQ(RunInX(script, "&start=scripts/dev/location.lua", away,
+                     "openbox & " + std::string(MURKWELL_X11_WM)),
+              0)
+        << mOutput;
+    EXPECT_EQ(TraceLines(mOutput), (std::vector<std::string>{"start", "pause"}));
+    const Picture before = Shot("before");
+    const Picture back = Shot("back");
+    const Picture dropped = Shot("dropped");
+    ASSERT_EQ(before.mWidth, 800u) << "no shot was taken";
+    ASSERT_EQ(back.mWidth, 800u) << "no frame was shown after the restore";
+    Picture black = back;
+    std::fill(black.mPixels.begin(), black.mPixels.end(), uint8_t{0});
+    EXPECT_LT(Alike(back, black), 50.0) << "the first frame after the restore is black";
+    EXPECT_LT(Alike(dropped, before), 90.0) << "the pause dialog is not in the shot";
+    EXPECT_GT(Alike(Shot("resumed"), before), 95.0) << "\"Resume\" was not taken";
+    EXPECT_EQ(LoggedLines("TPlatformData::Restore: Working count too small"), 0u)
+        << "the display was made anew";
 #endif
 }
 

@@ -298,24 +298,22 @@ bool Screen::HasLostExclusiveFocus() const
 {
     if (!mFullScreen)
         return false;
-    bool focused = true;
     if (mFocusOverride)
-    {
-        focused = *mFocusOverride;
-    }
-    else if (IsDisplayTakenByScript())
-    {
-        // A test's input script stands for the program that took the display.
-        return true;
-    }
-    else
-    {
-        if (mWindow == nullptr || mPresenter->IsHeadless())
-            return false;
-        const uint32_t flags = SDL_GetWindowFlags(mWindow);
-        focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0 && !(flags & SDL_WINDOW_MINIMIZED);
-    }
-    // Only a loss after the window once had the focus counts: a new window may not have it yet.
+        return FocusLost(*mFocusOverride);
+    // A test's input script stands for the program that took the display.
+    return IsDisplayTakenByScript();
+}
+
+bool Screen::IsAway() const
+{
+    if (!mFullScreen || mFocusOverride || mWindow == nullptr || mPresenter->IsHeadless())
+        return false;
+    const uint32_t flags = SDL_GetWindowFlags(mWindow);
+    return FocusLost((flags & SDL_WINDOW_INPUT_FOCUS) != 0 && !(flags & SDL_WINDOW_MINIMIZED));
+}
+
+bool Screen::FocusLost(bool focused) const
+{
     if (focused)
         mHadFocus = true;
     return mHadFocus && !focused;
@@ -337,6 +335,8 @@ void Screen::OnFrontChanged(Surface& front)
             mFocusLostHandler();
         return;
     }
+    if (IsAway())
+        return;
     if (!mFullScreen && mDesktopChangedCheck && mDesktopChangedCheck())
         return;
     mPresenter->SetVSync(mVSyncRequested);

@@ -47,9 +47,15 @@ public:
     Rect GetWindowRect() const;
     void SetWindowRectOverride(std::optional<Rect> rect) { mWindowRectOverride = rect; }
 
-    // Full screen only: true while the window is minimised or has lost the input focus, as when the
-    // player switches away from an exclusive display. Always false headless.
+    // Full screen only: true while another program holds the display, as exclusive mode is lost
+    // with the surfaces (an input script stands for one; a test answers for the focus).
     bool HasLostExclusiveFocus() const;
+    // Full screen only: true while the window is minimised or has lost the input focus to another
+    // window: nothing is presented, and nothing is lost, as in a window, so that its restore is
+    // the next frame rather than a display made anew with every picture read again (seconds of
+    // black on a busy machine, through which the pause dialog's presses were lost). Always false
+    // headless.
+    bool IsAway() const;
 
     // The next presentation waits for the vertical blank (WaitForVerticalBlank before a present);
     // presentations without such a request do not wait.
@@ -60,7 +66,7 @@ public:
     // Sends the front buffer to the presenter now (called after every change of the front buffer).
     void PresentFront();
     Presenter& GetPresenter() { return *mPresenter; }
-    // Called when a full-screen display loses the focus (the display object then loses its
+    // Called when another program takes a full-screen display (the display object then loses its
     // surfaces).
     void SetFocusLostHandler(std::function<void()> handler)
     {
@@ -83,6 +89,9 @@ private:
     // A same-size blit into the windowed primary: made and shown in one pass when the presenter
     // can, with the same checks and outcome as the copy followed by OnFrontChanged.
     bool OnFrontCopied(Surface& front, const Rect& dst, const Surface& src, const Rect& from);
+    // Whether a full-screen window with this focus has lost it: only after it once had it, as a
+    // new window may not have it yet.
+    bool FocusLost(bool focused) const;
 
     SDL_Window* mWindow = nullptr;
     bool mFullScreen = false;
