@@ -247,31 +247,46 @@ void WaitForWriter()
 
 void SetLogFolder(const char* folder)
 {
-    WaitForWriter();
-    TLogFile& log = LogFile();
-    std::string path;
+    // The set-up touches the folder (its making, the logs' locks, the last run's log), which may
+    // not answer (a hung mount): it runs on a thread of its own, and a start it holds past the
+    // answer time goes on, its error lines said on standard error while the set-up waits.
+    auto path = std::make_shared<std::string>();
+    const bool given = folder != nullptr;
+    const std::string named = given ? folder : "";
+    const bool answered = sys::RunWithin(static_cast<uint32_t>(kLogAnswerTime.count()),
+                                         [path, given, named]
+                                         {
+                                             WaitForWriter();
+                                             TLogFile& log = LogFile();
+                                             std::lock_guard<std::mutex> lock(log.mMutex);
+                                             sys::UnlockFile(log.mSlotLock);
+                                             log.mSlotLock = -1;
+                                             log.mPath.clear();
+                                             log.mNoLogReason.clear();
+                                             log.mWriteOffset = 0;
+                                             log.mFailureSaid = false;
+                                             if (given)
+                                             {
+                                                 sys::MakeFolder(named);
+                                                 ClaimLog(log, named);
+                                                 if (!log.mPath.empty())
+                                                     sys::RemoveFile(log.mPath);
+                                             }
+                                             *path = log.mPath;
+                                         });
+    if (!answered && given)
     {
-        std::lock_guard<std::mutex> lock(log.mMutex);
-        sys::UnlockFile(log.mSlotLock);
-        log.mSlotLock = -1;
-        log.mPath.clear();
-        log.mNoLogReason.clear();
-        log.mWriteOffset = 0;
-        log.mFailureSaid = false;
-        if (folder != nullptr)
-        {
-            sys::MakeFolder(folder);
-            ClaimLog(log, folder);
-            if (!log.mPath.empty())
-                sys::RemoveFile(log.mPath);
-        }
-        path = log.mPath;
+        sys::PrintNotice("ERROR: The log's folder '" + Escaped(named.c_str()) +
+                         "' is not answering (its set-up waited " +
+                         std::to_string(kLogAnswerTime.count()) +
+                         " ms): its error lines go to standard error.");
     }
     TLogQueue& queue = Queue();
     std::lock_guard<std::mutex> guard(queue.mMutex);
-    queue.mLogging = folder != nullptr;
-    queue.mPath = path;
-    queue.mUnansweredSaid = false;
+    queue.mLogging = given;
+    queue.mPath = answered ? *path : LogSlotPath(named, 1);
+    // Said already: the lines that wait on the set-up go to standard error without another word.
+    queue.mUnansweredSaid = !answered && given;
 }
 
 TString GetLogPath()
@@ -340,7 +355,7 @@ bool WriteLine(TLogFile& log, const std::string& line, std::string& reason)
     if (position >= 0)
         offset = static_cast<uint32_t>(position);
     int error = written ? 0 : errno;
-    if (std::fflush(file) != 0 && error == 0)
+    if (!sys::FlushStream(file) && error == 0)
         error = errno;
     if (std::fclose(file) != 0 && error == 0)
         error = errno;

@@ -730,6 +730,213 @@ TEST_F(CloseSavesTest, ACloseWhoseLocksAreHeldEndsByItsDeadlineAndSaysWhatIsLost
     }
 }
 
+// A write stopped inside its stream, as on a mount that hung in the middle of it: the saver's flush
+// of the preferences' temporary, a log line, or both, its stream's lock held for good. Each kind of
+// close ends by its deadline and the quit watch's second with status 0, saying what it lost; a
+// second quit request ends it at once.
+TEST_F(CloseSavesTest, AWriteStuckInItsStreamHoldsNoEnd)
+{
+    mEndLimitMs = 60000;
+    mMultiple = false;
+    const fs::path notices = sys::InstanceNoticePath((Folder() / InstanceLockName()).string());
+    const std::string quitFromTheMenu = "key 27\nawait quitverify\nwait 40\nclick 400 306\n";
+    const struct
+    {
+        std::string mHung;
+        std::string mRequest; // the script's lines after the Gatehouse opened; none: SIGTERM
+        int mSignals;
+    } cases[] = {
+        {"prefs.dat", "", 1},
+        {"prefs.dat", "", 2},
+        {"logfile.txt,prefs.dat", "close\n", 0},
+        {"logfile.txt", quitFromTheMenu, 0},
+    };
+    for (const auto& run : cases)
+    {
+        SCOPED_TRACE(run.mHung + " " + run.mRequest + std::to_string(run.mSignals));
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        mRunEnv = {"MURKWELL_HUNG_STREAM_WRITE=" + run.mHung};
+        mErrorFile = mRoot / ("errors" + std::to_string(mRuns + 1) + ".txt");
+        const int pid = StartTraced(NewPlayer("Ann") + "wait 80\n" + run.mRequest, kFromTheMenu);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(UntilTraced(pid, "location 0"));
+        if (run.mSignals > 0)
+        {
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+        }
+        ASSERT_TRUE(Until(
+            pid, [&] { return !TakesNotices(notices); }, "the close's start"));
+        const uint32_t began = LoadTimeMs();
+        if (run.mSignals > 1)
+        {
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+        }
+        EXPECT_EQ(WaitForEnd(pid), 0);
+        // The bound is 9 s; an end that waited on the stream never came.
+        EXPECT_LT(LoadTimeMs() - began, 30000u);
+        const std::string errors = ReadFile(mErrorFile);
+        if (run.mHung.find("prefs.dat") != std::string::npos)
+        {
+            EXPECT_NE(errors.find(NotSaved()), std::string::npos) << errors;
+        }
+        if (run.mSignals > 1)
+        {
+            EXPECT_NE(errors.find("quit: another quit request came during the close: ending at "
+                                  "once\n"),
+                      std::string::npos)
+                << errors;
+        }
+    }
+}
+
+// A start that waits for a closing copy (its lock held, its notice channel closed; here the test
+// holds them so) takes a quit request (Ctrl+C) at once, and one that waits in vain says the copy is
+// still closing, not that a window could not be reached.
+TEST_F(CloseSavesTest, AStartWaitingForAClosingCopyEndsAtCtrlCOrSaysItIsStillClosing)
+{
+    mEndLimitMs = 60000;
+    mMultiple = false;
+    const fs::path lock = Folder() / InstanceLockName();
+    std::string reason;
+    const int held = sys::LockFile(lock.string(), 0, reason);
+    ASSERT_GE(held, 0) << reason;
+    mHeld.push_back(held);
+    const std::string notices = sys::InstanceNoticePath(lock.string());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(notices.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, notices.c_str(), notices.size() + 1);
+    const int channel = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(channel, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(channel);
+
+    const int quit = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
+    ASSERT_GT(quit, 0);
+    ASSERT_TRUE(Until(
+        quit, [&] { return HoldsOpen(quit, lock); }, "the start's wait for the lock"));
+    ASSERT_EQ(kill(quit, SIGINT), 0);
+    EXPECT_EQ(WaitForEnd(quit), 0);
+    std::string said = ReadFile(mErrorFile);
+    EXPECT_NE(said.find("The start was asked to end while it waited for the closing copy.\n"),
+              std::string::npos)
+        << said;
+
+    mErrorFile = mRoot / "errors_waited.txt";
+    const int waited = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
+    ASSERT_GT(waited, 0);
+    EXPECT_EQ(WaitForEnd(waited), 0);
+    said = ReadFile(mErrorFile);
+    EXPECT_NE(
+        said.find("Murkwell is still closing (it did not end in 11 s); start it again once it "
+                  "has.\n"),
+        std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("could not be reached"), std::string::npos) << said;
+}
+
+// Starts while a copy's close is held by a write stuck in its stream (its window gone, its saves
+// lost at its deadline) wait for that copy's end: then one comes up on the files it left and the
+// other, noticing it, raises its window rather than saying none could be reached.
+TEST_F(CloseSavesTest, StartsDuringACloseHeldByAStuckWriteComeUpOrReachTheCopyThatDid)
+{
+    mEndLimitMs = 60000;
+    mMultiple = false;
+    mRunEnv.clear();
+    const int made = StartTraced(NewPlayer("Ann") + "wait 80\nclose\n", kFromTheMenu);
+    ASSERT_GT(made, 0);
+    ASSERT_EQ(WaitForEnd(made), 0);
+    const std::string prefs = ReadFile(File("prefs.dat"));
+    ASSERT_FALSE(prefs.empty());
+
+    const fs::path notices = sys::InstanceNoticePath((Folder() / InstanceLockName()).string());
+    mRunEnv = {"MURKWELL_HUNG_STREAM_WRITE=prefs.dat"};
+    mErrorFile = mRoot / "errors_closing.txt";
+    const int closing = StartTraced("focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) +
+                                        "await \"location 0\"\nwait 80\n",
+                                    kFromTheMenu);
+    ASSERT_GT(closing, 0);
+    ASSERT_TRUE(UntilTraced(closing, "location 0"));
+    ASSERT_EQ(kill(closing, SIGTERM), 0);
+    ASSERT_TRUE(Until(
+        closing, [&] { return !TakesNotices(notices); }, "the close's start"));
+
+    mRunEnv.clear();
+    std::vector<int> starts;
+    std::vector<fs::path> outputs;
+    for (const char* name : {"first", "second"})
+    {
+        mErrorFile = mRoot / (std::string("errors_") + name + ".txt");
+        starts.push_back(StartTraced("focus gained\nwait 40\n", kFromTheMenu));
+        ASSERT_GT(starts.back(), 0);
+        outputs.push_back(mOutput);
+    }
+    EXPECT_EQ(WaitForEnd(closing), 0);
+    const uint32_t since = LoadTimeMs();
+    while (!Ended(starts[0]) && !Ended(starts[1]) && LoadTimeMs() - since < mEndLimitMs)
+        sys::SleepMs(20);
+    const size_t raised = Ended(starts[0]) ? 0 : 1;
+    const size_t up = 1 - raised;
+    EXPECT_EQ(WaitForEnd(starts[raised]), 0);
+    const std::string said =
+        ReadFile(mRoot / (std::string("errors_") + (raised == 0 ? "first" : "second") + ".txt"));
+    EXPECT_NE(said.find("Murkwell is already running; its window was raised.\n"), std::string::npos)
+        << said;
+    mOutput = outputs[up];
+    ASSERT_TRUE(UntilTraced(starts[up], "menu Ann"));
+    ASSERT_EQ(kill(starts[up], SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(starts[up]), 0);
+    EXPECT_EQ(ReadFile(File("prefs.dat")), prefs);
+}
+
+// A start whose data folder does not answer says so on standard error within its bounds: with the
+// single-instance lock's open and the log's set-up hung it goes on to the menu; with the folder's
+// own first look hung it ends clearly, having written nothing.
+TEST_F(CloseSavesTest, AStartOnAFolderThatDoesNotAnswerSaysSoThenShowsTheMenuOrEnds)
+{
+    mEndLimitMs = 120000;
+    mMultiple = false;
+    const std::string lock = (Folder() / InstanceLockName()).string();
+    mRunEnv = {"MURKWELL_HUNG_LOCK_OPEN=" + InstanceLockName() + ",logfile.txt.lock"};
+    const int pid = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(UntilTraced(pid, "menu"));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    std::string errors = ReadFile(mErrorFile);
+    for (const std::string& line :
+         {"ERROR: The single-instance lock '" + lock +
+              "' is not answering (it did not answer in 1000 ms): no other copy is looked for.\n",
+          "ERROR: The log's folder '" + Folder().string() +
+              "' is not answering (its set-up waited 1000 ms): its error lines go to standard "
+              "error.\n"})
+        EXPECT_NE(errors.find(line), std::string::npos) << line << " not in\n" << errors;
+
+    fs::remove_all(Folder());
+    mRunEnv = {"MURKWELL_HUNG_LOCK_OPEN=Murkwell"};
+    mErrorFile = mRoot / "errors_folder.txt";
+    const int held = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
+    ASSERT_GT(held, 0);
+    ASSERT_TRUE(Until(
+        held,
+        [&]
+        {
+            return ReadFile(mErrorFile)
+                       .find("ERROR: The data folder is not answering (its first "
+                             "look has waited 5000 ms): the game waits for it 30 "
+                             "s at most.\n") != std::string::npos;
+        },
+        "the word on the folder"));
+    EXPECT_EQ(WaitForEnd(held), 1);
+    errors = ReadFile(mErrorFile);
+    EXPECT_NE(errors.find("ERROR: The data folder did not answer in 30 s: the game cannot keep "
+                          "profiles, options or scores, and ends.\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(fs::exists(Folder()));
+    EXPECT_TRUE(TracesSoFar().empty());
+}
+
 // The count those runs read 0 from is kept: with the shared files' saves kept on the frame loop's
 // thread (the seam that puts them where they were before they moved beside it), a new player's
 // save, made through two slowed flushes, is counted as the frame loop's wait.

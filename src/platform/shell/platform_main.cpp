@@ -24,11 +24,16 @@
 #include "sys/process/process.h"
 #include "sys/process/quit_watch.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -171,11 +176,85 @@ void WarnIfSavesCannotBeLocked(const TString& folder)
 
 namespace
 {
+// The data folders' first look, on a thread of its own: a folder that does not answer (a hung
+// mount) is said within kStartFolderWordMs, and a start it still holds at kStartFolderEndMs, or
+// that the player asks to end, ends clearly rather than showing nothing for ever.
+TDataFolders FixDataFoldersInTime(const TString& gameName, const TString& exeFolder,
+                                  const TString& startupFolder, bool hosted,
+                                  const TCommandLine& command)
+{
+    // Shared with the thread, which a folder that does not answer keeps past the start's end.
+    struct TLook
+    {
+        std::mutex mMutex;
+        std::condition_variable mDone;
+        bool mEnded = false;
+        TDataFolders mFolders;
+    };
+    auto look = std::make_shared<TLook>();
+    std::thread(
+        [look, gameName, exeFolder, startupFolder, hosted, command]
+        {
+            TDataFolders folders =
+                FixDataFolders(gameName, exeFolder, startupFolder, hosted, command);
+            std::lock_guard<std::mutex> guard(look->mMutex);
+            look->mFolders = folders;
+            look->mEnded = true;
+            look->mDone.notify_all();
+        })
+        .detach();
+    const auto started = std::chrono::steady_clock::now();
+    bool said = false;
+    std::unique_lock<std::mutex> guard(look->mMutex);
+    for (;;)
+    {
+        if (look->mDone.wait_for(guard, std::chrono::milliseconds(100),
+                                 [&] { return look->mEnded; }))
+            return look->mFolders;
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - started)
+                                .count();
+        if (sys::QuitRequestPending())
+        {
+            sys::PrintNotice("The start was asked to end while it waited for its data folder.");
+            sys::ExitProcess(0);
+        }
+        if (!said && waited >= kStartFolderWordMs)
+        {
+            said = true;
+            sys::PrintNotice(TString::Format("ERROR: The data folder is not answering (its first "
+                                             "look has waited %u ms): the game waits for it "
+                                             "%u s at most.",
+                                             kStartFolderWordMs, kStartFolderEndMs / 1000)
+                                 .c_str());
+        }
+        if (waited >= kStartFolderEndMs)
+        {
+            sys::NoteThreadLeftBehind();
+            sys::PrintNotice(TString::Format("ERROR: The data folder did not answer in %u s: the "
+                                             "game cannot keep profiles, options or scores, and "
+                                             "ends.",
+                                             kStartFolderEndMs / 1000)
+                                 .c_str());
+            sys::ExitProcess(kStartFolderEndStatus);
+        }
+    }
+}
+
 // A second start ends at once; without a word, a player who started it from a terminal (or a
 // launcher whose window is hidden) cannot tell a refusal from a crash.
-void SayAlreadyRunning(bool raised)
+void SayAlreadyRunning(bool raised, bool closing)
 {
     const TString name = GetConfig("gamename", "The game");
+    // A closing copy has no window left: none is said to be unreachable.
+    if (closing)
+    {
+        sys::PrintNotice(TString::Format("%s is still closing (it did not end in %u s); start "
+                                         "it again once it has.",
+                                         name.c_str(), kClosingCopyWaitMs / 1000)
+                             .c_str());
+        return;
+    }
     sys::PrintNotice(
         TString::Format(raised ? "%s is already running; its window was raised."
                                : "%s is already running; its window could not be reached.",
@@ -288,17 +367,42 @@ void TApplicationImpl::TakeSingleInstanceLock()
 {
     if (mIdentity.mAllowMultiple || mIdentity.mInstanceLock >= 0)
         return;
+    // A lock file whose open does not answer (a hung mount) must not hold the start without a
+    // word: no other copy is looked for then, and the start goes on to what the folder allows.
+    {
+        std::string reason;
+        sys::LockResult probed = sys::LockResult::kRefused;
+        if (!sys::ProbeLockFile(InstanceLockFile().c_str(), sys::LockRequest{}, kStartLockProbeMs,
+                                reason, probed))
+        {
+            mIdentity.mInstanceLockFailure = reason.c_str();
+            sys::PrintNotice(TString::Format("ERROR: The single-instance lock '%s' is not "
+                                             "answering (%s): no other copy is looked for.",
+                                             InstanceLockFile().c_str(), reason.c_str())
+                                 .c_str());
+            return;
+        }
+    }
     bool noticed = false;
     std::string reason;
     // A copy that takes no notice may be closing (its window already gone): its close ends within
     // its deadline, or the quit watch ends it a second later, and this start then takes its place.
-    sys::InstanceLockResult result = sys::AcquireInstanceLock(
-        InstanceLockFile().c_str(), mIdentity.mInstanceLock, &noticed, &reason, kClosingCopyWaitMs);
+    // The player may give up waiting (Ctrl+C): the start ends then, as asked.
+    sys::InstanceLockWait wait;
+    wait.mStop = [] { return sys::QuitRequestPending(); };
+    sys::InstanceLockResult result =
+        sys::AcquireInstanceLock(InstanceLockFile().c_str(), mIdentity.mInstanceLock, &noticed,
+                                 &reason, kClosingCopyWaitMs, &wait);
+    if (result == sys::InstanceLockResult::Stopped)
+    {
+        sys::PrintNotice("The start was asked to end while it waited for the closing copy.");
+        sys::ExitProcess(0);
+    }
     // The lock has already asked the first instance to bring its window forward. Nothing is
     // logged: the log file is the first instance's.
     if (result == sys::InstanceLockResult::AlreadyHeld)
     {
-        SayAlreadyRunning(noticed);
+        SayAlreadyRunning(noticed, !noticed && wait.mHolderClosing);
         sys::ExitProcess(0);
     }
     if (result == sys::InstanceLockResult::Failed)
@@ -498,8 +602,8 @@ void PlatformMain(void* instance, void* previousInstance, const char* commandLin
         impl->mHost.mHosted = true;
     }
 
-    TDataFolders folders = FixDataFolders(impl->mIdentity.mGameName, impl->mPaths.mExeFolder,
-                                          startupFolder, impl->mHost.mHosted, command);
+    TDataFolders folders = FixDataFoldersInTime(impl->mIdentity.mGameName, impl->mPaths.mExeFolder,
+                                                startupFolder, impl->mHost.mHosted, command);
     impl->mPaths.mUserFolder = folders.mUserFolder;
     impl->mPaths.mCommonFolder = folders.mCommonFolder;
     impl->mPaths.mDesktopFolder = folders.mDesktopFolder;

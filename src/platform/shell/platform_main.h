@@ -28,5 +28,13 @@ void StoreCommandLineOptions(const TCommandLine& commandLine);
 constexpr uint32_t kStartLockProbeMs = 1000;
 void WarnIfSavesCannotBeLocked(const TString& folder);
 
+// The start's first look at the data folders (made when missing) that has not answered in
+// kStartFolderWordMs is said on standard error; one that has not answered in kStartFolderEndMs ends
+// the start (kStartFolderEndStatus), as does a quit request meanwhile (status 0). Nothing is
+// written anywhere else meanwhile.
+constexpr uint32_t kStartFolderWordMs = 5000;
+constexpr uint32_t kStartFolderEndMs = 30000;
+constexpr int kStartFolderEndStatus = 1;
+
 // The runtime generator's start-up seed for a tick count: (ticks * 8627) mod 104729, wrapping.
 uint32_t StartupSeed(uint32_t ticks);

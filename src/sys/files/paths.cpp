@@ -225,10 +225,16 @@ bool StatPath(const std::string& path, FileStat& out)
     return true;
 }
 
+namespace
+{
+void HangAsAHungMountWould(const std::string& path);
+} // namespace
+
 bool MakeFolder(const std::string& path)
 {
     if (path.empty())
         return false;
+    HangAsAHungMountWould(path);
     if (mkdir(path.c_str(), 0777) == 0)
         return true;
     // The caller may say why: the reason is mkdir's, or that something else has the name.
@@ -759,9 +765,9 @@ int ExclusiveLock(const std::string& path, const LockRequest& request, std::stri
 namespace
 {
 // Tests: MURKWELL_HUNG_LOCK_OPEN=<names> makes the open of a lock file, or of a regular file (the
-// log, a data file), of one of those names hang, as on a hung network or user-space mount;
-// SetHungLockOpens changes them (unset: as the environment says), and wakes the opens hanging.
-// Never torn down: an open left hanging outlives the program's statics.
+// log, a data file), or the making of a folder, of one of those names hang, as on a hung network
+// or user-space mount; SetHungLockOpens changes them (unset: as the environment says), and wakes
+// the opens hanging. Never torn down: an open left hanging outlives the program's statics.
 using HungLockOpens = SeamHold<std::optional<std::string>>;
 
 HungLockOpens& Hung()
@@ -796,7 +802,9 @@ bool NameListed(const std::string& names, const std::string& name)
 
 void HangAsAHungMountWould(const std::string& path)
 {
-    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const size_t end = path.find_last_not_of('/');
+    const std::string bare = end == std::string::npos ? path : path.substr(0, end + 1);
+    const std::string name = bare.substr(bare.find_last_of('/') + 1);
     HungLockOpens& hung = Hung();
     std::unique_lock<std::mutex> guard(hung.mMutex);
     const auto listed = [&]
@@ -1273,6 +1281,49 @@ bool WaitForSlowFlush(uint32_t ms)
     return Slow().WaitForHeld(ms);
 }
 
+namespace
+{
+// Tests: MURKWELL_HUNG_STREAM_WRITE=<names> makes the flush of a stream to a file of one of those
+// names (comma-separated), or to a temporary of one, hang for good with the stream's lock held, as
+// a write stopped in the kernel on a hung network or user-space mount holds it.
+const std::string& HungStreamWritesFromEnvironment()
+{
+    static const std::string names = []
+    {
+        const char* text = std::getenv("MURKWELL_HUNG_STREAM_WRITE");
+        return std::string(text != nullptr ? text : "");
+    }();
+    return names;
+}
+
+void HangInStreamAsAHungMountWould(std::FILE* stream)
+{
+    const std::string& names = HungStreamWritesFromEnvironment();
+    if (names.empty())
+        return;
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fileno(stream));
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return;
+    const std::string path(target, static_cast<size_t>(length));
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const size_t marker = name.find(kTemporaryMarker);
+    if (!NameListed(names, name) &&
+        (marker == std::string::npos || !NameListed(names, name.substr(0, marker))))
+        return;
+    flockfile(stream);
+    for (;;)
+        pause();
+}
+} // namespace
+
+bool FlushStream(std::FILE* stream)
+{
+    HangInStreamAsAHungMountWould(stream);
+    return std::fflush(stream) == 0;
+}
+
 bool FlushFileToDisk(std::FILE* stream)
 {
     if (stream == nullptr)
@@ -1280,7 +1331,7 @@ bool FlushFileToDisk(std::FILE* stream)
         errno = EBADF;
         return false;
     }
-    return std::fflush(stream) == 0 && Synced(fileno(stream));
+    return FlushStream(stream) && Synced(fileno(stream));
 }
 
 bool FlushFolderToDisk(const std::string& folder)

@@ -121,6 +121,8 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& text
 // fsync), so that a rename after it cannot leave an empty or partial file under the real name when
 // the power fails. A file system that cannot flush counts as flushed. False with errno set.
 bool FlushFileToDisk(std::FILE* stream);
+// fflush, where a test may make the write hang inside the stream (MURKWELL_HUNG_STREAM_WRITE).
+bool FlushStream(std::FILE* stream);
 // Tests: every flush to the disk (file or folder) waits `ms` first, as a slow disk would (the
 // environment's MURKWELL_SLOW_FLUSH_MS sets it at the start); a lower value ends the waits that
 // run. WaitForSlowFlush: until a flush waits so (false after `ms` without one).
@@ -193,11 +195,11 @@ void UnlockFile(int handle);
 // 0 ends it.
 void InjectLockFailure(int errorNumber);
 // Tests: the open of a lock file, or of a regular file (OpenRegularFile, OpenRegularFileAtName: the
-// log, a data file), whose file name is one of `names` (comma-separated, as
-// "prefs.dat.lock,hiscore.dat.lock,logfile.txt") hangs, as on a hung network or user-space mount,
-// until the names change (the environment's MURKWELL_HUNG_LOCK_OPEN sets them at the start: there
-// the open never answers); empty ends it. WaitForHungLockOpen: until an open hangs so (false after
-// `ms` without one).
+// log, a data file), or the making of a folder (MakeFolder), whose file name is one of `names`
+// (comma-separated, as "prefs.dat.lock,hiscore.dat.lock,logfile.txt") hangs, as on a hung network
+// or user-space mount, until the names change (the environment's MURKWELL_HUNG_LOCK_OPEN sets them
+// at the start: there the open never answers); empty ends it. WaitForHungLockOpen: until an open
+// hangs so (false after `ms` without one).
 void SetHungLockOpens(const std::string& names);
 bool WaitForHungLockOpen(uint32_t ms);
 // LockFile asked to answer within `boundMs`, for a look at a lock that must not hold its caller

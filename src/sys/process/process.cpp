@@ -6,6 +6,7 @@
 #include "sys/process/ignored_signals.h"
 #include "sys/files/paths.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -136,9 +137,11 @@ int OpenNoticeChannel(const std::string& path, std::string& reason)
     return fd;
 }
 
-// True when the holder's channel took the notice.
-bool SendNotice(const std::string& path)
+// True when the holder's channel took the notice. `closed` tells that the channel's file is there
+// but takes none: its holder stopped taking notices (its close began).
+bool SendNotice(const std::string& path, bool& closed)
 {
+    closed = false;
     sockaddr_un address;
     int folder = -1;
     const bool addressed = MakeSocketAddress(path, address, folder);
@@ -149,34 +152,56 @@ bool SendNotice(const std::string& path)
         const char notice = 1;
         sent = send(fd, &notice, 1, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
     }
+    else if (fd >= 0)
+        closed = errno == ECONNREFUSED;
     if (fd >= 0)
         close(fd);
     CloseFolder(folder);
     return sent;
 }
+
+// How often a start waiting for a closing holder looks again: at its lock, at a notice channel
+// (another start may have taken the lock meanwhile and come up), at a quit request.
+constexpr uint32_t kUnnoticedWaitStepMs = 100;
 } // namespace
 
 InstanceLockResult AcquireInstanceLock(const std::string& path, int& handle, bool* noticed,
-                                       std::string* reason, uint32_t unnoticedWaitMs)
+                                       std::string* reason, uint32_t unnoticedWaitMs,
+                                       InstanceLockWait* wait)
 {
     handle = -1;
     if (noticed != nullptr)
         *noticed = false;
+    if (wait != nullptr)
+        wait->mHolderClosing = false;
     std::string why;
     bool busy = false;
     int fd = LockFile(path, 0, why, &busy);
-    if (fd < 0 && busy)
+    // No holder took the notice: one that is closing (it takes none from then on) lets go within
+    // its close's bound. Meanwhile another start may take the lock as it goes and come up: its
+    // window takes the notice then.
+    // The wall clock's: a run on the fixed-step clock waits for a real process.
+    const auto started = std::chrono::steady_clock::now();
+    while (fd < 0 && busy)
     {
-        if (SendNotice(InstanceNoticePath(path)))
+        bool closed = false;
+        if (SendNotice(InstanceNoticePath(path), closed))
         {
             if (noticed != nullptr)
                 *noticed = true;
             return InstanceLockResult::AlreadyHeld;
         }
-        // No holder took the notice: one that is closing (it takes none from then on) lets go
-        // within its close's bound.
-        if (unnoticedWaitMs > 0)
-            fd = LockFile(path, unnoticedWaitMs, why, &busy);
+        if (wait != nullptr)
+            wait->mHolderClosing = closed;
+        if (wait != nullptr && wait->mStop && wait->mStop())
+            return InstanceLockResult::Stopped;
+        const auto spent =
+            static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - started)
+                                      .count());
+        if (spent >= unnoticedWaitMs)
+            break;
+        fd = LockFile(path, std::min(kUnnoticedWaitStepMs, unnoticedWaitMs - spent), why, &busy);
     }
     if (fd < 0)
     {
@@ -557,7 +582,36 @@ bool RunWithin(uint32_t boundMs, std::function<void()> work)
 
 void ExitProcess(int exitCode)
 {
-    std::fflush(nullptr);
+    // Flushing every stream waits for each one's lock, and a thread whose write stopped in the
+    // kernel (a hung mount) holds its stream's for good: the flush gets a bound of its own and the
+    // end comes after it all the same. Whatever it leaves unwritten is a temporary never renamed
+    // or a log line: nothing saved.
+    struct Flush
+    {
+        std::mutex mMutex;
+        std::condition_variable mDone;
+        bool mEnded = false;
+    };
+    static Flush* flush = new Flush;
+    try
+    {
+        std::thread(
+            []
+            {
+                std::fflush(nullptr);
+                std::lock_guard<std::mutex> guard(flush->mMutex);
+                flush->mEnded = true;
+                flush->mDone.notify_all();
+            })
+            .detach();
+        std::unique_lock<std::mutex> guard(flush->mMutex);
+        flush->mDone.wait_for(guard, std::chrono::milliseconds(kExitFlushBoundMs),
+                              [] { return flush->mEnded; });
+    }
+    catch (...)
+    {
+        // No thread to flush on: standard error is unbuffered, and the rest is no save.
+    }
     std::_Exit(exitCode & 0xFF);
 }
 

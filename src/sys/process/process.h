@@ -14,7 +14,18 @@ enum class InstanceLockResult
 {
     Acquired,    // this process now holds the name
     AlreadyHeld, // another process holds it
-    Failed       // the lock file could not be made; treated by callers as no other instance
+    Failed,      // the lock file could not be made; treated by callers as no other instance
+    Stopped      // the wait for a holder that took no notice was asked to end
+};
+
+// A start's wait for a holder that takes no notice.
+struct InstanceLockWait
+{
+    // Asked as the wait goes on: true ends it at once (a quit request).
+    std::function<bool()> mStop;
+    // Out: the holder's notice channel is there but takes none, as a closing holder's: it has no
+    // window left to reach.
+    bool mHolderClosing = false;
 };
 
 // Takes the single-instance lock: an exclusive flock on the lock file at `path` (LockFile: made
@@ -28,12 +39,15 @@ enum class InstanceLockResult
 // first). A start that finds the lock held sends one byte there, so that the holder brings its
 // window forward. A send that fails (no holder listening: one that is closing, or that has no
 // channel) waits for the lock instead, at most `unnoticedWaitMs`, and takes it when the holder
-// lets go. `noticed`, when given, tells whether a holder took that notice; `reason`, when given,
-// why the lock Failed, or, when Acquired without a notice channel, why the channel could not be
-// made (empty when it was).
+// lets go. While it waits it sends the notice again now and then: a copy that came up meanwhile
+// (another start took the lock) takes it, and this start ends AlreadyHeld, noticed. `wait`, when
+// given, may end the wait (Stopped) and tells whether the holder was closing. `noticed`, when
+// given, tells whether a holder took that notice; `reason`, when given, why the lock Failed, or,
+// when Acquired without a notice channel, why the channel could not be made (empty when it was).
 InstanceLockResult AcquireInstanceLock(const std::string& path, int& handle,
                                        bool* noticed = nullptr, std::string* reason = nullptr,
-                                       uint32_t unnoticedWaitMs = 0);
+                                       uint32_t unnoticedWaitMs = 0,
+                                       InstanceLockWait* wait = nullptr);
 // Closes and removes the holder's notice channel, then releases the lock.
 void ReleaseInstanceLock(int handle);
 // The holder's close has begun: its window is gone and comes back for no notice. Its channels take
@@ -93,7 +107,10 @@ bool ThreadLeftBehind();
 bool RunWithin(uint32_t boundMs, std::function<void()> work);
 
 // Ends the process at once with the code (-1 shows as 255), without running exit handlers: like
-// the platform's process exit, nothing of the half-built program is torn down.
+// the platform's process exit, nothing of the half-built program is torn down. The streams'
+// buffers are flushed first, for kExitFlushBoundMs at most: a write stuck in the kernel never
+// holds the end.
+constexpr uint32_t kExitFlushBoundMs = 500;
 [[noreturn]] void ExitProcess(int exitCode);
 
 // The value of an environment variable, empty when unset.

@@ -388,6 +388,30 @@ TEST_F(PlatformMainDeathTest, ASecondInstanceEndsAtOnceWithZero)
     EXPECT_FALSE(fs::exists(UserFolder() / "logfile.txt"));
 }
 
+// A thread left to a data folder that does not answer may still write there as the program ends:
+// the single-instance lock stays held until the process is gone, so no new start takes the folder
+// beside it.
+TEST_F(PlatformMainDeathTest, TheInstanceLockStaysHeldWhileAThreadIsLeftOnTheFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fs::create_directories(UserFolder());
+    const auto teardown = [this]
+    {
+        auto* impl = new TApplicationImpl(nullptr, nullptr, TCommandLine(""), 1, false);
+        impl->mPaths.mUserFolder = UserFolder().c_str();
+        impl->TakeSingleInstanceLock();
+        const std::string lock = impl->InstanceLockFile().c_str();
+        if (impl->mIdentity.mInstanceLock < 0)
+            std::_Exit(2);
+        sys::NoteThreadLeftBehind();
+        delete impl;
+        std::string reason;
+        bool busy = false;
+        std::_Exit(sys::LockFile(lock, 0, reason, &busy) < 0 && busy ? 0 : 1);
+    };
+    EXPECT_EXIT(teardown(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(StartupSeedTest, WrapsBeforeTheRemainder)
 {
     EXPECT_EQ(StartupSeed(0), 0u);

@@ -15,6 +15,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -139,6 +142,77 @@ TEST(InstanceLockTest, AStartWaitsForAClosingHolderAndTakesItsPlace)
     EXPECT_FALSE(noticed);
     EXPECT_FALSE(sys::TakeInstanceNotice()) << "the channels stopped take nothing";
     sys::ReleaseInstanceLock(second);
+}
+
+// A start waiting for a closing holder is told so, ends as soon as it is asked to, and, when a copy
+// that listens holds the lock meanwhile (another start came up), reaches it rather than waiting on.
+TEST(InstanceLockTest, AWaitForAClosingHolderEndsAtAQuitOrAtACopyThatCameUp)
+{
+    namespace fs = std::filesystem;
+    testsupport::ScratchFolder folder("mw_lock");
+    const std::string path = LockIn(folder);
+    int first = -1;
+    ASSERT_EQ(sys::AcquireInstanceLock(path, first), sys::InstanceLockResult::Acquired);
+    sys::StopInstanceNotices();
+    std::atomic<int> asked{0};
+    sys::InstanceLockWait wait;
+    wait.mStop = [&] { return ++asked > 3; };
+    int second = -1;
+    bool noticed = true;
+    EXPECT_EQ(sys::AcquireInstanceLock(path, second, &noticed, nullptr, 600000, &wait),
+              sys::InstanceLockResult::Stopped);
+    EXPECT_FALSE(noticed);
+    EXPECT_TRUE(wait.mHolderClosing);
+
+    // The copy that came up listens where the closing one did.
+    const std::string notices = sys::InstanceNoticePath(path);
+    fs::remove(notices);
+    const int listening = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(notices.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, notices.c_str(), notices.size() + 1);
+    std::thread cameUp(
+        [&]
+        {
+            sys::SleepMs(300);
+            bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        });
+    wait.mStop = {};
+    EXPECT_EQ(sys::AcquireInstanceLock(path, second, &noticed, nullptr, 600000, &wait),
+              sys::InstanceLockResult::AlreadyHeld);
+    cameUp.join();
+    EXPECT_TRUE(noticed);
+    char notice = 0;
+    EXPECT_EQ(recv(listening, &notice, 1, MSG_DONTWAIT), 1);
+    close(listening);
+    sys::ReleaseInstanceLock(first);
+}
+
+// The end never waits on a stream: one whose write is stuck in the kernel (its lock held for good
+// by another thread) is left unflushed, and the process ends with its code.
+TEST(ExitProcessDeathTest, AStreamStuckInAWriteHoldsNoEnd)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto end = []
+    {
+        std::FILE* stream = std::tmpfile();
+        std::fputs("unflushed", stream);
+        std::atomic<bool> held{false};
+        std::thread(
+            [stream, &held]
+            {
+                flockfile(stream);
+                held = true;
+                for (;;)
+                    pause();
+            })
+            .detach();
+        while (!held)
+            sys::SleepMs(1);
+        sys::ExitProcess(5);
+    };
+    EXPECT_EXIT(end(), ::testing::ExitedWithCode(5), "");
 }
 
 // The lock holds and carries the notice wherever it lies: in a data folder deep enough that its

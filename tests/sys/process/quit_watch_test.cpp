@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -74,6 +76,31 @@ TEST_F(QuitWatchTest, AWriteToAGoneReaderOrPastTheFileLimitFailsAndTheProgramGoe
     EXPECT_EQ(first, 16);
     EXPECT_EQ(second, -1);
     EXPECT_EQ(error, EFBIG);
+}
+
+// A close stuck on its own thread (a write that never returns, its stream's lock held for good by
+// another thread, which the end's flush would wait for) is ended by the watch a second past its
+// deadline, with status 0: the end was asked for. Another quit request during it ends it at once.
+using QuitWatchDeathTest = QuitWatchTest;
+
+TEST_F(QuitWatchDeathTest, AStuckCloseEndsPastItsDeadlineOrAtAnotherRequestWithStatusZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto stuckClose = [](bool insist)
+    {
+        std::FILE* stream = std::tmpfile();
+        std::fputs("unwritten", stream);
+        std::thread([stream] { flockfile(stream); }).join();
+        sys::SetCloseDeadlineMs(1000);
+        sys::BeginClose();
+        if (insist)
+            std::raise(SIGTERM);
+        std::fflush(stream);
+    };
+    EXPECT_EXIT(stuckClose(false), ::testing::ExitedWithCode(0),
+                "quit: the close did not end within 1 s of its request: ending\n");
+    EXPECT_EXIT(stuckClose(true), ::testing::ExitedWithCode(0),
+                "quit: another quit request came during the close: ending at once\n");
 }
 
 TEST_F(QuitWatchTest, ProgramsStartedGetTheIgnoredSignalsBack)
