@@ -906,7 +906,7 @@ TEST_F(CloseSavesTest, AStartOnAFolderThatDoesNotAnswerSaysSoThenShowsTheMenuOrE
     std::string errors = ReadFile(mErrorFile);
     for (const std::string& line :
          {"ERROR: The single-instance lock '" + lock +
-              "' is not answering (it did not answer in 1000 ms): no other copy is looked for.\n",
+              "' is not answering (it did not answer in 5000 ms): no other copy is looked for.\n",
           "ERROR: The log's folder '" + Folder().string() +
               "' is not answering (its set-up waited 1000 ms): its error lines go to standard "
               "error.\n"})

@@ -368,11 +368,12 @@ void TApplicationImpl::TakeSingleInstanceLock()
     if (mIdentity.mAllowMultiple || mIdentity.mInstanceLock >= 0)
         return;
     // A lock file whose open does not answer (a hung mount) must not hold the start without a
-    // word: no other copy is looked for then, and the start goes on to what the folder allows.
+    // word: no other copy is looked for then, and the start goes on to what the folder allows. A
+    // slow folder answers well within the bound, the data folders' own.
     {
         std::string reason;
         sys::LockResult probed = sys::LockResult::kRefused;
-        if (!sys::ProbeLockFile(InstanceLockFile().c_str(), sys::LockRequest{}, kStartLockProbeMs,
+        if (!sys::ProbeLockFile(InstanceLockFile().c_str(), sys::LockRequest{}, kStartFolderWordMs,
                                 reason, probed))
         {
             mIdentity.mInstanceLockFailure = reason.c_str();

@@ -31,7 +31,8 @@ void WarnIfSavesCannotBeLocked(const TString& folder);
 // The start's first look at the data folders (made when missing) that has not answered in
 // kStartFolderWordMs is said on standard error; one that has not answered in kStartFolderEndMs ends
 // the start (kStartFolderEndStatus), as does a quit request meanwhile (status 0). Nothing is
-// written anywhere else meanwhile.
+// written anywhere else meanwhile. The single-instance lock's open that has not answered in
+// kStartFolderWordMs is said, and no other copy is looked for.
 constexpr uint32_t kStartFolderWordMs = 5000;
 constexpr uint32_t kStartFolderEndMs = 30000;
 constexpr int kStartFolderEndStatus = 1;
