@@ -24,16 +24,12 @@
 #include "sys/process/process.h"
 #include "sys/process/quit_watch.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -184,61 +180,38 @@ TDataFolders FixDataFoldersInTime(const TString& gameName, const TString& exeFol
                                   const TCommandLine& command)
 {
     // Shared with the thread, which a folder that does not answer keeps past the start's end.
-    struct TLook
-    {
-        std::mutex mMutex;
-        std::condition_variable mDone;
-        bool mEnded = false;
-        TDataFolders mFolders;
-    };
-    auto look = std::make_shared<TLook>();
-    std::thread(
-        [look, gameName, exeFolder, startupFolder, hosted, command]
-        {
-            TDataFolders folders =
-                FixDataFolders(gameName, exeFolder, startupFolder, hosted, command);
-            std::lock_guard<std::mutex> guard(look->mMutex);
-            look->mFolders = folders;
-            look->mEnded = true;
-            look->mDone.notify_all();
-        })
-        .detach();
-    const auto started = std::chrono::steady_clock::now();
+    auto look = std::make_shared<TDataFolders>();
     bool said = false;
-    std::unique_lock<std::mutex> guard(look->mMutex);
-    for (;;)
-    {
-        if (look->mDone.wait_for(guard, std::chrono::milliseconds(100),
-                                 [&] { return look->mEnded; }))
-            return look->mFolders;
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - started)
-                                .count();
-        if (sys::QuitRequestPending())
+    const bool answered = sys::RunWhile(
+        [look, gameName, exeFolder, startupFolder, hosted, command]
+        { *look = FixDataFolders(gameName, exeFolder, startupFolder, hosted, command); },
+        100,
+        [&said](uint32_t waited)
         {
-            sys::PrintNotice("The start was asked to end while it waited for its data folder.");
-            sys::ExitProcess(0);
-        }
-        if (!said && waited >= kStartFolderWordMs)
-        {
-            said = true;
-            sys::PrintNotice(TString::Format("ERROR: The data folder is not answering (its first "
-                                             "look has waited %u ms): the game waits for it "
-                                             "%u s at most.",
-                                             kStartFolderWordMs, kStartFolderEndMs / 1000)
-                                 .c_str());
-        }
-        if (waited >= kStartFolderEndMs)
-        {
-            sys::NoteThreadLeftBehind();
-            sys::PrintNotice(TString::Format("ERROR: The data folder did not answer in %u s: the "
-                                             "game cannot keep profiles, options or scores, and "
-                                             "ends.",
-                                             kStartFolderEndMs / 1000)
-                                 .c_str());
-            sys::ExitProcess(kStartFolderEndStatus);
-        }
-    }
+            if (sys::QuitRequestPending())
+            {
+                sys::PrintNotice("The start was asked to end while it waited for its data "
+                                 "folder.");
+                sys::ExitProcess(0);
+            }
+            if (!said && waited >= kStartFolderWordMs)
+            {
+                said = true;
+                sys::PrintNotice(TString::Format("ERROR: The data folder is not answering (its "
+                                                 "first look has waited %u ms): the game waits "
+                                                 "for it %u s at most.",
+                                                 kStartFolderWordMs, kStartFolderEndMs / 1000)
+                                     .c_str());
+            }
+            return waited < kStartFolderEndMs;
+        });
+    if (answered)
+        return *look;
+    sys::PrintNotice(TString::Format("ERROR: The data folder did not answer in %u s: the game "
+                                     "cannot keep profiles, options or scores, and ends.",
+                                     kStartFolderEndMs / 1000)
+                         .c_str());
+    sys::ExitProcess(kStartFolderEndStatus);
 }
 
 // A second start ends at once; without a word, a player who started it from a terminal (or a

@@ -179,8 +179,8 @@ InstanceLockResult AcquireInstanceLock(const std::string& path, int& handle, boo
     int fd = LockFile(path, 0, why, &busy);
     // No holder took the notice: one that is closing (it takes none from then on) lets go within
     // its close's bound. Meanwhile another start may take the lock as it goes and come up: its
-    // window takes the notice then.
-    // The wall clock's: a run on the fixed-step clock waits for a real process.
+    // window takes the notice then. The time is the wall clock's: a run on the fixed-step clock
+    // waits for a real process too.
     const auto started = std::chrono::steady_clock::now();
     while (fd < 0 && busy)
     {
@@ -550,6 +550,13 @@ bool ThreadLeftBehind()
 
 bool RunWithin(uint32_t boundMs, std::function<void()> work)
 {
+    return RunWhile(std::move(work), boundMs,
+                    [boundMs](uint32_t waited) { return waited < boundMs; });
+}
+
+bool RunWhile(std::function<void()> work, uint32_t stepMs,
+              const std::function<bool(uint32_t waitedMs)>& keepWaiting)
+{
     // Shared with the thread, which may outlive the call.
     struct Run
     {
@@ -566,9 +573,24 @@ bool RunWithin(uint32_t boundMs, std::function<void()> work)
             run->mEnded = true;
             run->mDone.notify_all();
         });
+    const auto started = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> guard(run->mMutex);
-    if (!run->mDone.wait_for(guard, std::chrono::milliseconds(boundMs),
-                             [&] { return run->mEnded; }))
+    const auto waiting = [&]
+    {
+        if (run->mDone.wait_for(guard, std::chrono::milliseconds(stepMs),
+                                [&] { return run->mEnded; }))
+            return false;
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        guard.unlock();
+        const bool more = keepWaiting(static_cast<uint32_t>(waited.count()));
+        guard.lock();
+        return more && !run->mEnded;
+    };
+    while (waiting())
+    {
+    }
+    if (!run->mEnded)
     {
         guard.unlock();
         worker.detach();
@@ -584,8 +606,16 @@ void ExitProcess(int exitCode)
 {
     // Flushing every stream waits for each one's lock, and a thread whose write stopped in the
     // kernel (a hung mount) holds its stream's for good: the flush gets a bound of its own and the
-    // end comes after it all the same. Whatever it leaves unwritten is a temporary never renamed
-    // or a log line: nothing saved.
+    // end comes after it all the same. The standard streams go first, each unless a stuck thread
+    // holds it, since the whole flush may stop at a stuck stream before reaching them; what else
+    // it leaves unwritten is a temporary never renamed or a log line: nothing saved.
+    for (std::FILE* standard : {stdout, stderr})
+    {
+        if (ftrylockfile(standard) != 0)
+            continue;
+        fflush_unlocked(standard);
+        funlockfile(standard);
+    }
     struct Flush
     {
         std::mutex mMutex;

@@ -105,6 +105,11 @@ bool ThreadLeftBehind();
 // hold its caller (a look at a hung disk): true when it ended in time. Otherwise it is left to its
 // thread (NoteThreadLeftBehind), so it may touch only what it owns (what it captured).
 bool RunWithin(uint32_t boundMs, std::function<void()> work);
+// RunWithin for a wait the caller follows: `keepWaiting` is asked with the milliseconds waited so
+// far about every `stepMs` (on the caller's thread, which it may end), and the wait stops when it
+// answers false. True when the work ended in time.
+bool RunWhile(std::function<void()> work, uint32_t stepMs,
+              const std::function<bool(uint32_t waitedMs)>& keepWaiting);
 
 // Ends the process at once with the code (-1 shows as 255), without running exit handlers: like
 // the platform's process exit, nothing of the half-built program is torn down. The streams'
