@@ -109,12 +109,9 @@ end
 -- is open. The program hands its hold out once, to this route: kept where no later script reaches
 -- it, no location's script can end it, and none can keep it past the location by replacing what
 -- it calls (SetLocationOpen, which older content calls, changes nothing). The route's location is
--- kept the same way.
-local HoldLocation = TakeLocationHold()
-if HoldLocation == nil then
-    _ALERT("scripts/game.lua was read again: a location opened now runs under its runner's hold alone")
-    HoldLocation = function() end
-end
+-- kept the same way. Read a second time, this script is handed nothing (the program says so), and
+-- a location opened through it runs under its runner's hold alone.
+local HoldLocation = TakeLocationHold() or function() end
 local OpenLocation
 
 -- The game from where the player's record stands: the credits once every location is done, the

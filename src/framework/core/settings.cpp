@@ -127,9 +127,12 @@ Settings::~Settings()
     {
         for (const char* name : kScriptFunctions)
             LuaUnbindMemberIfBound(L, name, this);
-        lua_pushstring(L, kTakeLocationHold);
-        lua_pushnil(L);
-        lua_settable(L, LUA_GLOBALSINDEX);
+        if (Instance() == this)
+        {
+            lua_pushstring(L, kTakeLocationHold);
+            lua_pushnil(L);
+            lua_settable(L, LUA_GLOBALSINDEX);
+        }
     }
     // The closing save: waits for the saves on their way, then makes what a save of this run put
     // off (another copy held the file's lock) or failed to write. Both savers run side by side,
