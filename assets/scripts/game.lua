@@ -105,6 +105,15 @@ do
     end
 end
 
+-- The player's record, the score table and the game's mode are the game's alone while a location
+-- is open. The program hands its hold out once, to this route: kept where no later script reaches
+-- it, no location's script can end it, and none can keep it past the location by replacing what
+-- it calls (SetLocationOpen, which older content calls, changes nothing). The route's location is
+-- kept the same way. Read a second time, this script is handed nothing (the program says so), and
+-- a location opened through it runs under its runner's hold alone.
+local HoldLocation = TakeLocationHold() or function() end
+local OpenLocation
+
 -- The game from where the player's record stands: the credits once every location is done, the
 -- map when the record is on it (a run closed during a journey), the cut-scene after the first
 -- journey (or a run closed during it), otherwise the record's location. Each screen leaves its
@@ -152,10 +161,11 @@ function OpenLocation(location)
     -- never waits at its top level, so it runs protected) takes its empty modal away again, and
     -- the route goes back to the menu instead of opening it again. From the script's first line to
     -- the end of the journey its completion leads to (the close included), the game alone writes
-    -- the player's record: a script's SetCurrentLocation, SaveProfile, LoadProfile, NewGame or
-    -- DeletePlayerData is refused meanwhile.
+    -- the player's record, the players and the score table: a script's SetCurrentLocation,
+    -- SaveProfile, LoadProfile, NewGame, DeletePlayerData, CreateNewUser, SetCurrentUser,
+    -- DeleteUser, SaveHighScore or SetGameMode is refused meanwhile.
     local script = kLocationScripts[location]
-    SetLocationOpen(true)
+    HoldLocation(true)
     local id = PushModal(script)
     gDialogTable = { script, number = location }
     local ran, fault = pcall(ReadFile, script)
@@ -167,7 +177,7 @@ function OpenLocation(location)
         _ALERT("location " .. location .. " did not open, back to the menu: " .. tostring(fault))
         gRoute = "menu"
     end
-    SetLocationOpen(false)
+    HoldLocation(false)
     SetState("playing", 0)
 end
 

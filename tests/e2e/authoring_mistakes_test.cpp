@@ -3,12 +3,14 @@
 // the guide runs it) and through the game's load of the location: the check names every one with
 // its entity, key or file, and the load says every one that leaves the location unfinishable (or
 // that the guide's load-time list names) in the words of its other lines, a fatal one with its
-// file and value. A script's writes of the player's record while its location is open (at its
-// top, in the handlers the game runs after its dialogs and after its completion) are refused: the
-// record on disk is the game's.
+// file and value. A script's writes of the player's record, the players and the scores while its
+// location is open (at its top, in the handlers the game runs after its dialogs and after its
+// completion) are refused: the record on disk is the game's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -584,10 +586,12 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
     }
 }
 
-// The game's locations by their stand-in; a script's writes of the player's record planted in it
-// at moments of a location's life, each run from a new player ("Ann") on the menu to its own end.
-// The record on disk after the run is the one the game wrote: the location played (only the
-// completion moves it on, by one), and the refusal is said once. No version the run put in place
+// The game's locations by their stand-in; a script's writes of the player's record, the players,
+// the score table or the game's mode planted in it at moments of a location's life, each run from a
+// new player ("Ann") on the menu to its own end. The record on disk after the run is the one the
+// game wrote: the location played (only the completion moves it on, by one), and the refusal is
+// said once. No script ends the game's hold or keeps it past the location: after it, the menu's
+// own "New game", "Play" and players' screen are made. No version the run put in place
 // (the program's MURKWELL_SAVE_VERSIONS seam: what a kill after it leaves) holds the location
 // moved past it either.
 TEST_F(AuthoringMistakesTest, AScriptsWritesOfThePlayersRecordInALocationChangeNothingStored)
@@ -603,9 +607,20 @@ TEST_F(AuthoringMistakesTest, AScriptsWritesOfThePlayersRecordInALocationChangeN
     const std::string newPlayer = "focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) +
                                   "wait 60\ntext Ann\nwait 10\nclick 400 276\nwait 80\n";
     const std::string move = "SetCurrentLocation(GetCurrentLocation(true) + 1) SaveProfile()";
-    // Wraps the game's function `name` with `move` after it.
-    const auto after = [&](const std::string& name)
-    { return "local game = " + name + "\n" + name + " = function() game() " + move + " end\n"; };
+    // Wraps the game's function `name` with `code` after it.
+    const auto after = [&](const std::string& name, const std::string& code)
+    { return "local game = " + name + "\n" + name + " = function() game() " + code + " end\n"; };
+    const std::string off = "SetLocationOpen(false) ";
+    const std::string replaced = "SetLocationOpen = function() end ";
+    // The location left for the menu by the pause dialog's "Main menu"; the menu's own buttons.
+    const std::string toMenu =
+        "focus lost\nwait 10\nfocus gained\nwait 40\nclick 400 358\nwait 80\n";
+    const std::string newGame =
+        ClickLine(menupoints::kNewGame) + "wait 40\nclick 400 286\nawait \"location 0\"\nwait 80\n";
+    const std::string newPlayerBo = ClickLine(menupoints::kPlayers) +
+                                    "wait 60\nclick 280 406\nwait 60\ntext Bo\nwait 10\n"
+                                    "click 400 276\nwait 60\nclick 280 462\nwait 80\n";
+    const std::string complete = "click 400 322\nawait story\nwait 40\n";
     struct Row
     {
         const char* mName;
@@ -614,6 +629,14 @@ TEST_F(AuthoringMistakesTest, AScriptsWritesOfThePlayersRecordInALocationChangeN
         // The location byte and the game state on disk.
         int mLocation;
         int mState;
+        // The refusals said (one a location at most), and the function the first one names.
+        size_t mRefusals = 1;
+        const char* mRefused = nullptr;
+        // Trace lines that follow the location's first, in this order, each ended by '\n'.
+        const char* mThen = "";
+        // A text the preferences show, and one they must not, or none.
+        const char* mPrefsShow = nullptr;
+        const char* mPrefsLack = nullptr;
     };
     const Row rows[] = {
         {"the top: moved by two and saved",
@@ -624,14 +647,44 @@ TEST_F(AuthoringMistakesTest, AScriptsWritesOfThePlayersRecordInALocationChangeN
          "SetCurrentLocation(2) SaveProfile() error('a mistake')", "close\n", 0, 0},
         {"the top: the record deleted and a new game",
          "DeletePlayerData('playerdata') DeletePlayerData('gamedata') NewGame()", "close\n", 0, 3},
-        {"the pause handler after its dialog, closed under it", after("ShowPauseDialog"),
+        {"the pause handler after its dialog, closed under it", after("ShowPauseDialog", move),
          "focus lost\nwait 40\nclose\n", 0, 3},
-        {"the pause handler after its dialog's \"Main menu\"", after("ShowPauseDialog"),
-         "focus lost\nwait 10\nfocus gained\nwait 40\nclick 400 358\nwait 80\nclose\n", 0, 3},
-        {"the quit question after its \"Yes\"", after("DisplayQuitVerify"),
+        {"the pause handler after its dialog's \"Main menu\"", after("ShowPauseDialog", move),
+         toMenu + "close\n", 0, 3},
+        {"the quit question after its \"Yes\"", after("DisplayQuitVerify", move),
          "key 27\nwait 40\nclick 400 306\nwait 20\n", 0, 3},
-        {"the completion's handler after the game's", after("LocationComplete"),
-         "click 400 322\nawait story\nwait 40\nclose\n", 1, 2},
+        {"the completion's handler after the game's", after("LocationComplete", move),
+         complete + "close\n", 1, 2},
+        // No script ends the game's hold, by the function older content calls or by replacing it.
+        {"the top: the hold switched off, then moved by two and saved",
+         off + "SetCurrentLocation(GetCurrentLocation(true) + 2) SaveProfile()", "close\n", 0, 3},
+        {"the pause handler switches the hold off after its dialog, closed under it",
+         after("ShowPauseDialog", off + move), "focus lost\nwait 40\nclose\n", 0, 3},
+        {"the completion's handler switches the hold off after the game's",
+         after("LocationComplete", off + move), complete + "close\n", 1, 2},
+        // A replaced SetLocationOpen keeps no hold past the location: the menu's "New game",
+        // players' screen and "Play" are made, and nothing was refused.
+        {"the top: SetLocationOpen replaced, then \"New game\"", replaced,
+         toMenu + newGame + "close\n", 0, 3, 0, nullptr, "profile Ann\nrecord 0 0\nlocation 0\n"},
+        {"the pause handler replaces SetLocationOpen after its dialog, then a new player",
+         after("ShowPauseDialog", replaced), toMenu + newPlayerBo + "close\n", 0, 3, 0, nullptr,
+         "profile Bo\n", "name = \"Bo\""},
+        {"the completion's handler replaces SetLocationOpen after the game's, then \"Play\"",
+         after("LocationComplete", replaced),
+         complete + toMenu + ClickLine(menupoints::kPlay) + "await story\nwait 40\nclose\n", 1, 2,
+         0, nullptr, "story\nprofile Ann\nrecord 2 1\nstory\n"},
+        // The score table, the game's mode and the players are the game's too.
+        {"the top: the score entered", "SaveHighScore()", "close\n", 0, 3, 1, "SaveHighScore"},
+        {"the completion's handler enters the score after the game's",
+         after("LocationComplete", "SaveHighScore()"), complete + "close\n", 1, 2, 1,
+         "SaveHighScore"},
+        {"the top: another mode", "SetGameMode(2, 'Other')", "close\n", 0, 3, 1, "SetGameMode", "",
+         "gamemode = \"1\""},
+        {"the top: the record loaded", "LoadProfile()", "close\n", 0, 3, 1, "LoadProfile"},
+        {"the top: a player made", "CreateNewUser('Bo')", "close\n", 0, 3, 1, "CreateNewUser", "",
+         nullptr, "name = \"Bo\""},
+        {"the top: no current player", "SetCurrentUser(-1)", "close\n", 0, 3, 1, "SetCurrentUser"},
+        {"the top: the player deleted", "DeleteUser(0)", "close\n", 0, 3, 1, "DeleteUser"},
     };
     const fs::path versions = mRoot / "versions";
     mRunEnv = {"MURKWELL_SAVE_VERSIONS=" + versions.string()};
@@ -644,8 +697,18 @@ TEST_F(AuthoringMistakesTest, AScriptsWritesOfThePlayersRecordInALocationChangeN
         fs::create_directories(versions);
         WriteFile(standIn, row.mTop + "\n" + kept);
         int code = -1;
-        RunTraced(game, newPlayer + "wait 80\n" + row.mInput, "start=scripts/mainmenu.lua", code);
+        const Traces traces = RunTraced(game, newPlayer + "wait 80\n" + row.mInput,
+                                        "start=scripts/mainmenu.lua", code);
         EXPECT_EQ(code, 0);
+        auto next = std::find(traces.begin(), traces.end(), "location 0");
+        ASSERT_NE(next, traces.end());
+        std::istringstream then(row.mThen);
+        for (std::string line; std::getline(then, line);)
+        {
+            next = std::find(next + 1, traces.end(), line);
+            ASSERT_NE(next, traces.end()) << line << " after the location in\n"
+                                          << testing::PrintToString(traces);
+        }
         std::smatch found;
         const std::string prefs = Prefs();
         ASSERT_TRUE(
@@ -653,7 +716,23 @@ TEST_F(AuthoringMistakesTest, AScriptsWritesOfThePlayersRecordInALocationChangeN
             << prefs;
         EXPECT_EQ(std::stoi(found[1].str(), nullptr, 16), row.mLocation) << prefs;
         EXPECT_EQ(std::stoi(found[2].str(), nullptr, 16), row.mState) << prefs;
-        ExpectLogged("is refused while a location is open", 1);
+        ExpectLogged("is refused while a location is open", row.mRefusals);
+        if (row.mRefused != nullptr)
+            ExpectLogged(std::string("A script's ") + row.mRefused + " is refused", 1);
+        if (row.mPrefsShow != nullptr)
+        {
+            EXPECT_NE(prefs.find(row.mPrefsShow), std::string::npos) << prefs;
+        }
+        if (row.mPrefsLack != nullptr)
+        {
+            EXPECT_EQ(prefs.find(row.mPrefsLack), std::string::npos) << prefs;
+        }
+        // No score of Ann's is entered before the credits: the table lists her as made, under
+        // no game's mode.
+        const std::string scores = DumpHiscores(mRoot / "data/Tovrix/Murkwell/hiscore.dat");
+        EXPECT_NE(scores.find("name \"Ann\""), std::string::npos) << scores;
+        EXPECT_FALSE(std::regex_search(scores, std::regex("mode \"[^\"]+\"[^\n]* name \"Ann\"")))
+            << scores;
         size_t records = 0;
         for (const SavedVersion& version : ReadSavedVersions(versions))
         {

@@ -76,7 +76,7 @@ PlayerData::PlayerData()
         LuaBindMember(L, "GetGameState", this, &PlayerData::ScriptGetGameState);
         LuaBindMember(L, "GetCurrentLocation", this, &PlayerData::ScriptGetCurrentLocation);
         LuaBindMember(L, "SetCurrentLocation", this, &PlayerData::ScriptSetCurrentLocation);
-        LuaBindMember(L, "SaveHighScore", this, &PlayerData::SaveHighScore);
+        LuaBindMember(L, "SaveHighScore", this, &PlayerData::ScriptSaveHighScore);
         LuaBindMember(L, "GetFullCharacterDialogState", this,
                       &PlayerData::GetFullCharacterDialogState);
         LuaBindMember(L, "SetFullCharacterDialogState", this,
@@ -277,6 +277,13 @@ void PlayerData::ScriptSaveProfile()
 {
     if (!Refused("SaveProfile"))
         SaveProfile();
+}
+
+void PlayerData::ScriptSaveHighScore()
+{
+    // A location's time entered as the finished game's would stand as the player's best.
+    if (!Refused("SaveHighScore"))
+        SaveHighScore();
 }
 
 void PlayerData::ScriptNewGame()

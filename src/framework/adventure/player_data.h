@@ -2,7 +2,7 @@
 // where in the game the player is), kept per profile under "playerdata" in the preferences, and
 // the nine script functions that load, save, restart and read it. While the game holds a location
 // open (Settings::HoldPlayerRecord), those that would load, save or restart the record or move the
-// location byte are refused.
+// location byte, or enter the score, are refused.
 #pragma once
 
 #include "framework/core/settings.h"
@@ -79,10 +79,12 @@ private:
     // Stores the record for the current profile (`always`: even when it is as last read), saving
     // the preferences when `save`.
     bool StoreRecord(bool always, bool save = true);
-    // The script's LoadProfile, SaveProfile and NewGame, refused while a location is open.
+    // The script's LoadProfile, SaveProfile, NewGame and SaveHighScore, refused while a location
+    // is open.
     void ScriptLoadProfile();
     void ScriptSaveProfile();
     void ScriptNewGame();
+    void ScriptSaveHighScore();
     int ScriptGetCurrentLocation(bool raw) const;
     void ScriptSetCurrentLocation(TScriptNumber location);
     int ScriptGetGameState() const { return mGameState; }

@@ -68,6 +68,11 @@ bool ParseStoredInt(const TString& text, int32_t& value)
     return true;
 }
 
+// Each Settings made has its own, so a hold function an earlier one handed out acts for none.
+double gSettingsMade = 0;
+
+const char kTakeLocationHold[] = "TakeLocationHold";
+
 } // namespace
 
 void LogWrongArgument(const char* function, int position, const char* expected)
@@ -96,7 +101,7 @@ int32_t ScriptNumberToInt(double value)
     return static_cast<int32_t>(value);
 }
 
-Settings::Settings()
+Settings::Settings() : mGeneration(++gSettingsMade)
 {
     SetInstance(this);
     mPrefs = std::make_unique<TPrefs>(true);
@@ -119,8 +124,16 @@ Settings::~Settings()
     // A script that calls one of these after the object is gone must meet nil, unless a newer
     // object has taken the name.
     if (lua_State* L = GetWindowScriptState())
+    {
         for (const char* name : kScriptFunctions)
             LuaUnbindMemberIfBound(L, name, this);
+        if (Instance() == this)
+        {
+            lua_pushstring(L, kTakeLocationHold);
+            lua_pushnil(L);
+            lua_settable(L, LUA_GLOBALSINDEX);
+        }
+    }
     // The closing save: waits for the saves on their way, then makes what a save of this run put
     // off (another copy held the file's lock) or failed to write. Both savers run side by side,
     // and every wait of both files ends by the close's one deadline: a hung disk or a stopped
@@ -282,6 +295,10 @@ void Settings::RegisterScriptFunctions()
     LuaBindMember(L, "HasEarnedMedal", this, &Settings::ScriptHasEarnedMedal);
     LuaBindMember(L, "GetCurrentScore", this, &Settings::GetCurrentScore);
     LuaBindMember(L, "SetLocationOpen", this, &Settings::ScriptSetLocationOpen);
+    lua_pushstring(L, kTakeLocationHold);
+    lua_pushnumber(L, mGeneration);
+    lua_pushcclosure(L, &Settings::ScriptTakeLocationHold, 1);
+    lua_settable(L, LUA_GLOBALSINDEX);
 }
 
 void Settings::KeepDamagedPrefs()
@@ -757,15 +774,50 @@ void Settings::ScriptSetGameMode(TScriptNumber mode, TScriptText modeName)
         return LogWrongArgument("SetGameMode", 1, "number");
     if (!modeName.mValid)
         return LogWrongArgument("SetGameMode", 2, "string");
+    // The mode names the table the finished game's time goes to.
+    if (RefusesScriptWrite("SetGameMode"))
+        return;
     SetGameMode(ScriptNumberToInt(mode.mValue), modeName.mText);
 }
 
-void Settings::ScriptSetLocationOpen(bool open)
+void Settings::ScriptSetLocationOpen(bool)
 {
-    if (open)
-        HoldPlayerRecord(&mRouteHold);
+    // A script that could end the hold could move the player on while the location plays, and
+    // one that replaced this function would leave the hold on past the location: the route holds
+    // it through the function only it was handed.
+    if (!mSetLocationOpenSaid)
+        Log("A script's SetLocationOpen changes nothing: the game itself holds the player's record "
+            "from before a location's script runs until its journey and close are done");
+    mSetLocationOpenSaid = true;
+}
+
+int Settings::ScriptTakeLocationHold(lua_State* L)
+{
+    Settings* settings = Instance();
+    if (settings == nullptr || lua_tonumber(L, lua_upvalueindex(1)) != settings->mGeneration)
+        return 0;
+    if (settings->mRouteHoldHandedOut)
+    {
+        Log("ERROR: A script's TakeLocationHold is refused: the game's route took the location's "
+            "hold already, and no other script may end it");
+        return 0;
+    }
+    settings->mRouteHoldHandedOut = true;
+    lua_pushnumber(L, settings->mGeneration);
+    lua_pushcclosure(L, &Settings::ScriptLocationHold, 1);
+    return 1;
+}
+
+int Settings::ScriptLocationHold(lua_State* L)
+{
+    Settings* settings = Instance();
+    if (settings == nullptr || lua_tonumber(L, lua_upvalueindex(1)) != settings->mGeneration)
+        return 0;
+    if (lua_toboolean(L, 1) != 0)
+        settings->HoldPlayerRecord(&settings->mRouteHold);
     else
-        ReleasePlayerRecord(&mRouteHold);
+        settings->ReleasePlayerRecord(&settings->mRouteHold);
+    return 0;
 }
 
 bool Settings::ScriptHasEarnedMedal(TScriptText medalName)

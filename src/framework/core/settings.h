@@ -1,6 +1,6 @@
 // Settings: the player's persistent choices (profiles and their data, display, cursor and volume
 // preferences) and what several screens share (mouse position, overlay windows, assets loaded at
-// start, the drawn-cursor textures); its 20 script functions; RequestQuit.
+// start, the drawn-cursor textures); its 21 script functions; RequestQuit.
 #pragma once
 
 #include "framework/core/hiscore_store.h"
@@ -18,6 +18,7 @@
 #include <vector>
 
 class TTexture;
+struct lua_State;
 
 // Asks the window script to post the quit message, which ends the game.
 void RequestQuit();
@@ -110,13 +111,14 @@ public:
     // waits for that save, and goes in under the name the player has then.
     void EnterBestScore(int32_t score);
 
-    // While the game holds a location open, the player's record, the location byte and whose
-    // record it is have one writer, the game: the script functions that would store, load, start
-    // again or delete the record, move the byte or change the current player are refused, never
-    // put back afterwards. The game's route holds it from before the location's script runs to the
-    // end of the journey its completion leads to, the close included (the script function
-    // "SetLocationOpen"); a location's runner holds it while it lives. Each holder lets go of its
-    // own hold only.
+    // While the game holds a location open, the player's record, the location byte, whose record
+    // it is, the score table and the game's mode have one writer, the game: the script functions
+    // that would store, load, start again or delete the record, move the byte, change the current
+    // player, enter a score or change the mode are refused, never put back afterwards. The game's
+    // route holds it from before the location's script runs to the end of the journey its
+    // completion leads to, the close included, through the function "TakeLocationHold" hands out
+    // once (the route keeps it where no later script reaches it); a location's runner holds it
+    // while it lives. Each holder lets go of its own hold only; "SetLocationOpen" changes nothing.
     void HoldPlayerRecord(const void* holder);
     void ReleasePlayerRecord(const void* holder);
     bool IsPlayerRecordHeld() const { return !mRecordHolders.empty(); }
@@ -190,7 +192,12 @@ private:
     void ScriptDeletePlayerData(TScriptText key);
     bool ScriptHasPlayerData(TScriptText key);
     void ScriptSetGameMode(TScriptNumber mode, TScriptText modeName);
+    // Kept for older content, which calls it: it neither takes nor ends any hold (said once).
     void ScriptSetLocationOpen(bool open);
+    // "TakeLocationHold": the first call answers the route's hold function, hold(open); any later
+    // call answers nil (logged). The function acts for the Settings that handed it out only.
+    static int ScriptTakeLocationHold(lua_State* L);
+    static int ScriptLocationHold(lua_State* L);
     // The files' saves that failed, made again once the retry interval has passed.
     void RetryFailedSaves();
     bool ScriptIsWindows() { return true; }
@@ -211,9 +218,14 @@ private:
     };
     std::vector<THeldScore> mHeldScores;
     std::vector<const void*> mRecordHolders;
-    // A refusal of this hold was said; the route's own hold, by SetLocationOpen.
+    // A refusal of this hold was said; the route's own hold, whether its function was handed out,
+    // and whether a script's SetLocationOpen was said to change nothing.
     bool mRefusalSaid = false;
     const char mRouteHold = 0;
+    bool mRouteHoldHandedOut = false;
+    bool mSetLocationOpenSaid = false;
+    // Tells this object's hold function from one an earlier Settings handed out.
+    const double mGeneration;
     // The frame clock since the last retry of a failed save, and whether a failure is said.
     uint32_t mSinceRetry = 0;
     bool mPrefsFailureSaid = false;

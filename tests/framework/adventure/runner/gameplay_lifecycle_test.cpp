@@ -600,6 +600,8 @@ TEST_F(SavedStateTest, AScriptsWritesOfThePlayersRecordAreRefusedWhileItsLocatio
         "SetCurrentLocation(3) SaveProfile() LoadProfile()",
         "DeletePlayerData('playerdata') DeletePlayerData('gamedata')",
         "NewGame()",
+        // No script ends the game's hold: the function is kept for older content, to no effect.
+        "SetLocationOpen(false) SetCurrentLocation(GetCurrentLocation(true) + 1) SaveProfile()",
     };
     enum Moment
     {
@@ -629,6 +631,10 @@ TEST_F(SavedStateTest, AScriptsWritesOfThePlayersRecordAreRefusedWhileItsLocatio
         return record.size() > 1 ? int(record.back()) : -1;
     };
     Run("function LocationComplete() end\nLocationCompletedAtClose = nil\n");
+    // The route's hold, as the game's script takes it: handed out once.
+    Run("RouteHold = TakeLocationHold()");
+    Run("again = TakeLocationHold() == nil and 1 or 0");
+    EXPECT_EQ(Number("again"), 1);
     for (const char* write : writes)
         for (const Moment moment : {kTop, kTopThenAMistake, kInPlay})
             for (const End end : {kClose, kCalmPoint, kCompletion})
@@ -641,13 +647,13 @@ TEST_F(SavedStateTest, AScriptsWritesOfThePlayersRecordAreRefusedWhileItsLocatio
                 mPlayer->SetGameState(PlayerData::kInLocation);
                 mPlayer->SaveProfile();
                 const int before = CountInLog(said);
-                Run("SetLocationOpen(true)");
+                Run("RouteHold(true)");
                 if (moment != kInPlay)
                     Run(write);
                 if (moment == kTopThenAMistake)
                 {
                     Run("error('a mistake at the top')");
-                    Run("SetLocationOpen(false)");
+                    Run("RouteHold(false)");
                     EXPECT_EQ(LocationOnDisk(), 1);
                     EXPECT_EQ(mPlayer->GetLocation(), 1);
                     EXPECT_EQ(CountInLog(said) - before, 1) << Log();
@@ -678,7 +684,7 @@ TEST_F(SavedStateTest, AScriptsWritesOfThePlayersRecordAreRefusedWhileItsLocatio
                 Close(play);
                 // The close's last frame: a pause handler's code after its dialog.
                 Run(write);
-                Run("SetLocationOpen(false)");
+                Run("RouteHold(false)");
                 const std::vector<uint8_t> player = OnDisk("playerdata");
                 ASSERT_EQ(player.size(), size_t(PlayerData::kRecordSize));
                 EXPECT_EQ(player[8], end == kCompletion ? 2 : 1);
