@@ -303,6 +303,25 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
         script.SetGlobalString("_text", text.c_str());
         script.DoLuaString(("_sources['" + path + "'] = _text").c_str());
     }
+    // The frames of every picture's description, which set the parts an object's picture shows.
+    script.DoLuaString("_frames = {}");
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(assets, error), end; !error && it != end;
+         it.increment(error))
+    {
+        const std::filesystem::path& path = it->path();
+        if (path.extension() != ".xml" || !it->is_regular_file(error))
+            continue;
+        const std::string description = ReadBytes(path.string());
+        size_t frames = 0;
+        for (size_t at = description.find("<frame "); at != std::string::npos;
+             at = description.find("<frame ", at + 1))
+            ++frames;
+        std::filesystem::path name = path.lexically_relative(assets);
+        name.replace_extension();
+        script.SetGlobalString("_text", name.generic_string().c_str());
+        script.DoLuaString(("_frames[_text] = " + std::to_string(frames)).c_str());
+    }
     script.SetGlobalString("_location", location.c_str());
     // A lint that stops half-way (a location shaped as it never expected) says so as a fault, so
     // the check never reads as clean.
@@ -487,6 +506,15 @@ inline std::vector<std::string> MissingNames(const std::string& assets,
                 found = found || std::filesystem::exists(assets + "/" + name + extension);
         else if (kind == "file")
             found = std::filesystem::exists(assets + "/" + name);
+        else if (kind == "description")
+        {
+            // Said only of a plain picture: one missing altogether is said as an image.
+            found = std::filesystem::exists(assets + "/" + name) ||
+                    std::filesystem::exists(assets + "/" + name + ".xml") ||
+                    std::filesystem::exists(assets + "/" + name + ".anm");
+            found = found || (!std::filesystem::exists(assets + "/" + name + ".png") &&
+                              !std::filesystem::exists(assets + "/" + name + ".jpg"));
+        }
         else if (kind == "sound")
             found = sounds.find("," + name.substr(0, name.find('?')) + ",") != std::string::npos;
         else if (kind == "label")

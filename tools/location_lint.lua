@@ -987,6 +987,23 @@ end
 for _, o in ipairs(g.inventory or {}) do
     Mask(o, gameplay.inventoryinfo, "inventory " .. Named(o.name))
 end
+-- An area, an item and an object are drawn from a picture's description (its frames): a plain
+-- picture without one is no picture to them ("description <image>" lines, checked by the caller).
+for name in pairs(scenes) do
+    for _, key in ipairs({ "areas", "items" }) do
+        for _, entity in ipairs((g[name] or {})[key] or {}) do
+            if type(entity.image) == "string" and entity.image ~= "" then
+                Need("description", entity.image, (key == "areas" and "area " or "item ")
+                    .. Named(entity.name) .. "'s image")
+            end
+        end
+    end
+end
+for _, o in ipairs(g.inventory or {}) do
+    if type(o.image) == "string" and o.image ~= "" then
+        Need("description", o.image, "inventory " .. Named(o.name) .. "'s image")
+    end
+end
 
 -- The shapes the engine says at load (see the guide's load-time lines) that the tables show.
 local function Count(list)
@@ -1045,9 +1062,9 @@ for name in pairs(scenes) do
         end
     end
 end
--- Each find counts a part: an object whose items give fewer parts than its count is never whole
--- as drawn.
-local given = {}
+-- Each find counts a part: an object whose items give fewer parts than its count, in finds as in
+-- part numbers, is never whole.
+local given, finds = {}, {}
 for name in pairs(scenes) do
     for _, i in ipairs((g[name] or {}).items or {}) do
         if type(i.inventoryparts) == "table" and inventory[i.inventory or ""] ~= nil then
@@ -1056,6 +1073,7 @@ for name in pairs(scenes) do
                 local number = AsNumber(part)
                 if number ~= nil then
                     given[i.inventory][number] = true
+                    finds[i.inventory] = (finds[i.inventory] or 0) + 1
                 end
             end
         end
@@ -1063,7 +1081,7 @@ for name in pairs(scenes) do
 end
 for _, o in ipairs(g.inventory or {}) do
     local parts = given[o.name]
-    if parts ~= nil and Count(parts) < PartCount(o) then
+    if parts ~= nil and Count(parts) < PartCount(o) and (finds[o.name] or 0) < PartCount(o) then
         Fault("inventory " .. o.name .. " has partcount " .. Shown(o.partcount) .. "; its items' "
             .. "inventoryparts give " .. Count(parts))
     end
@@ -1238,8 +1256,8 @@ end
 
 -- Play as the game plays it: from the first event, what the player can reach, find and use, until
 -- nothing more comes within reach; the location is finished when an event with the action
--- "scene_complete" runs. What stands in the way is named where play stops, not guessed at rule by
--- rule. Each round takes every click and find within reach at its start, once each.
+-- "scene_complete" runs. Every order of play is taken, so the check calls a location unfinishable
+-- only when no order finishes it. What stands in the way is named where play stops.
 local puzzleOf = {}
 for name, class in pairs(g.minigames or {}) do
     if scenes[name] and kPuzzles[class] ~= nil then
@@ -1317,7 +1335,8 @@ for _, entry in ipairs(type(gameplay.tutorials) == "table" and gameplay.tutorial
     end
 end
 
--- Whether an object is on the picture where a click can find it.
+-- Whether a thing at its x and y lies on the picture, where a click can take it: above the HUD's
+-- bar.
 local function OnPicture(i)
     local x, y = AsNumber(i.x or 0), AsNumber(i.y or 0)
     return x ~= nil and y ~= nil and x >= 0 and x < kScreenWidth and y >= 0 and y < kHudTop
@@ -1329,15 +1348,34 @@ local function Copy(t)
     end
     return c
 end
-local kFacts = { "on", "done", "itemsOn", "found", "strip", "hand", "placed", "whole", "scenes",
-    "ran", "armed" }
+-- What a moment of play holds, each a table of names: areas switched on and completed, items
+-- shown and found, objects in the strip, the hand or their scene, objects whole, parts found,
+-- each area's object uses made, puzzles solved, groups whose event ran, the event a click runs.
+local kFacts = { "on", "done", "itemsOn", "found", "strip", "hand", "placed", "whole", "parts",
+    "used", "solved", "groups", "armed" }
+-- Kept to say why play stops; no rule reads them.
+local kSeen = { "ran", "scenes", "usedOn", "takenBy" }
 local function Snapshot(s)
-    local c = { complete = s.complete, locked = s.locked, at = s.at, moves = {},
-        ordered = s.ordered }
+    local c = { complete = s.complete, at = s.at, prompt = s.prompt }
     for _, key in ipairs(kFacts) do
         c[key] = Copy(s[key])
     end
+    for _, key in ipairs(kSeen) do
+        c[key] = s[key]
+    end
     return c
+end
+-- One text for a moment of play: two moments with the same facts play on alike.
+local function Key(s)
+    local parts = { tostring(s.at), s.complete and "end" or "", s.prompt and s.prompt.name or "" }
+    for _, fact in ipairs(kFacts) do
+        local said = {}
+        for _, k in ipairs(SortedKeys(s[fact])) do
+            table.insert(said, tostring(k) .. "=" .. tostring(s[fact][k]))
+        end
+        table.insert(parts, table.concat(said, ","))
+    end
+    return table.concat(parts, "|")
 end
 -- An event armed by eventtoactivateonclick takes the next click; one whose run arms it again, or
 -- arms another that leads back, takes every click from then on.
@@ -1359,41 +1397,36 @@ local function RearmsForEver(name)
     end
     return false
 end
--- An object is whole once every part from 1 to its count is given by an item found (and some
--- part was), or once it was put in the hand, or handed to the strip from a scene.
-local function Whole(s, o)
-    if s.whole[o] then
+-- The game counts an object's parts as its items are found, each part a find gives within the
+-- object's count: it is whole once the count is reached, whichever parts they were; or once it
+-- was put in the hand, or handed to the strip again after a use or from its scene.
+-- The parts its picture shows: the frames of its description after the whole and its silhouette.
+local function PictureParts(o)
+    local frames = type(_frames) == "table" and _frames[inventory[o].image or ""] or nil
+    return frames ~= nil and frames > 2 and frames - 2 or 0
+end
+local function IsWhole(s, o)
+    if s.whole[o] == true or (s.parts[o] or 0) >= PartCount(inventory[o]) then
         return true
     end
-    local given, any = {}, false
-    for _, i in ipairs(itemsOf[o] or {}) do
-        if s.found[i.name] then
-            for _, written in ipairs(type(i.inventoryparts) == "table" and i.inventoryparts
-                or {}) do
-                local part = AsNumber(written)
-                if part ~= nil and part == part then
-                    given[part] = true
-                    any = true
-                end
-            end
-        end
-    end
-    local count, part = AsNumber(inventory[o].partcount) or 0, 1
-    while part <= count and part <= 255 do
-        if not given[part] then
+    -- Or once every part its picture shows is found.
+    local shown = PictureParts(o)
+    for part = 1, shown do
+        if not s.parts[o .. " " .. part] then
             return false
         end
-        part = part + 1
     end
-    return any
+    return shown > 0
 end
 local function IsHandOnly(o)
     return inventory[o] ~= nil and inventory[o].canbeplacedinhud == false
 end
--- Where an object placed in its scene lies, when it can be taken there.
+-- Where an object set down in its scene can be taken again: its homescene, when that is no
+-- puzzle and the object lies on the picture.
 local function PlacedIn(o)
-    local home = inventory[o] and inventory[o].homescene
-    if type(home) == "string" and scenes[home] and puzzleOf[home] == nil then
+    local object = inventory[o]
+    local home = object and object.homescene
+    if type(home) == "string" and scenes[home] and puzzleOf[home] == nil and OnPicture(object) then
         return home
     end
     return nil
@@ -1403,11 +1436,74 @@ local function Usable(s, o)
     if object == nil then
         return false
     end
-    if s.hand[o] or (s.placed[o] and PlacedIn(o) ~= nil and s.scenes[PlacedIn(o)]) then
+    if s.hand[o] then
         return true
     end
-    return s.strip[o] and not IsHandOnly(o) and (object.type == "lirae"
-        or object.type == "thessalor") and Whole(s, o)
+    if s.placed[o] then
+        local home = PlacedIn(o)
+        return home ~= nil and s.reach[home] == true
+    end
+    -- Handed to the strip, even an object only the hand holds shows there, when it is one of the
+    -- two characters'.
+    return s.strip[o] == true and (object.type == "lirae" or object.type == "thessalor")
+        and IsWhole(s, o)
+end
+-- The scene an event and its next events take the player to, and whether that is all they do
+-- (a way whose click changes nothing else: walking through it and back changes nothing).
+local kPlain = Set({ "name", "action", "nextevent", "layerstoactivate", "layerstodeactivate",
+    "particlestoactivate", "particlestodeactivate", "soundstoactivate", "soundstodeactivate",
+    "journaltoactivate", "journaltodeactivate", "animations", "dialog", "minigame" })
+local function Leads(name)
+    local seen, at, scene, plain = {}, name, nil, true
+    while at ~= nil and events[at] ~= nil and not seen[at] do
+        seen[at] = true
+        for key, value in pairs(events[at]) do
+            if not kPlain[key] and not (type(value) == "table" and next(value) == nil) then
+                plain = false
+            end
+        end
+        if events[at].action == "scene_complete" then
+            plain = false
+        elseif scenes[events[at].action or ""] then
+            scene = events[at].action
+        end
+        at = events[at].nextevent
+    end
+    return scene, plain
+end
+-- The areas whose plain click only walks to another scene.
+local wayTo = {}
+for _, name in ipairs(SortedKeys(areas)) do
+    local use = type(areas[name].events) == "table" and areas[name].events.default or nil
+    if type(use) == "table" and type(use.eventname) == "string" then
+        local scene, plain = Leads(use.eventname)
+        if scene ~= nil and plain then
+            wayTo[name] = scene
+        end
+    end
+end
+-- The scenes the player can walk to from where they are, through ways switched on and not
+-- completed.
+local function Reach(s)
+    local reach, queue = { [s.at] = true }, { s.at }
+    while table.getn(queue) > 0 do
+        local here = table.remove(queue)
+        for _, name in ipairs(SortedKeys(wayTo)) do
+            local there = wayTo[name]
+            if areaScenes[name] == here and s.on[name] and not s.done[name] and not reach[there] then
+                reach[there] = true
+                table.insert(queue, there)
+            end
+        end
+    end
+    return reach
+end
+-- Takes object `o` away from wherever it is, said as `by`.
+local function TakeAway(s, o, by)
+    if s.strip[o] or s.hand[o] or s.placed[o] then
+        s.takenBy[o] = s.takenBy[o] or by
+    end
+    s.strip[o], s.hand[o], s.placed[o] = nil, nil, nil
 end
 local Run
 Run = function(s, name, chain)
@@ -1418,52 +1514,63 @@ Run = function(s, name, chain)
     chain[name] = true
     s.ran[name] = true
     for _, a in ipairs(List(e, "areastoactivate")) do
-        s.on[a] = true
+        -- A completed area stays as it is.
+        if not s.done[a] then
+            s.on[a] = true
+        end
     end
     for _, a in ipairs(List(e, "areastocomplete")) do
         s.done[a] = true
     end
-    -- What an event takes away counts only in play in order: the player may use it first.
-    for _, a in ipairs(s.ordered and List(e, "areastoincomplete") or {}) do
+    for _, a in ipairs(List(e, "areastoincomplete")) do
         s.done[a] = nil
     end
-    for _, a in ipairs(s.ordered and List(e, "areastodeactivate") or {}) do
+    for _, a in ipairs(List(e, "areastodeactivate")) do
         s.on[a] = nil
-        s.tookAway = true
     end
     for _, o in ipairs(List(e, "inventorytoactivate")) do
-        s.strip[o] = true
-        s.whole[o] = s.whole[o] or s.placed[o]
-        s.placed[o] = nil
-        for _, i in ipairs(itemsOf[o] or {}) do
-            s.itemsOn[i.name] = true
+        if inventory[o] ~= nil then
+            -- Back in the strip after a use or from its scene, it is whole and takeable.
+            s.whole[o] = s.whole[o] or s.placed[o] or s.used[o]
+            s.strip[o], s.hand[o], s.placed[o] = true, nil, nil
+            for _, i in ipairs(itemsOf[o] or {}) do
+                s.itemsOn[i.name] = true
+            end
         end
     end
     for _, o in ipairs(List(e, "inventorytoaddtoscene")) do
         if inventory[o] ~= nil and scenes[inventory[o].homescene or ""] then
             s.placed[o] = true
-            s.hand[o] = nil
+            s.strip[o], s.hand[o] = nil, nil
         end
     end
-    for _, o in ipairs(s.ordered and List(e, "inventorytomakeinvisible") or {}) do
-        if inventory[o] ~= nil and scenes[inventory[o].homescene or ""] then
-            s.strip[o], s.hand[o], s.placed[o] = nil, nil, nil
-            s.tookAway = true
+    for _, key in ipairs({ "inventorytodeactivate", "inventorytomakeinvisible" }) do
+        for _, o in ipairs(List(e, key)) do
+            if inventory[o] ~= nil and (key == "inventorytodeactivate"
+                or scenes[inventory[o].homescene or ""]) then
+                TakeAway(s, o, "event " .. name .. "'s " .. key)
+            end
         end
     end
     if type(e.inventorytoequip) == "string" and inventory[e.inventorytoequip] ~= nil then
+        -- One hand: what it held goes back.
+        for o in pairs(s.hand) do
+            s.hand[o] = nil
+            s.placed[o] = IsHandOnly(o) or nil
+            s.strip[o] = not IsHandOnly(o) or nil
+        end
         s.hand[e.inventorytoequip] = true
+        s.strip[e.inventorytoequip], s.placed[e.inventorytoequip] = nil, nil
         s.whole[e.inventorytoequip] = true
     end
     if e.action == "scene_complete" then
         s.complete = true
     elseif scenes[e.action or ""] then
-        s.scenes[e.action] = true
         s.at = e.action
-        table.insert(s.moves, e.action)
+        s.scenes[e.action] = true
     end
     if type(e.eventtoactivateonclick) == "string" and events[e.eventtoactivateonclick] then
-        s.armed[e.eventtoactivateonclick] = true
+        s.armed = { [e.eventtoactivateonclick] = true }
     end
     if type(e.nextevent) == "string" then
         Run(s, e.nextevent, chain)
@@ -1478,7 +1585,7 @@ local function GroupDone(s, group)
             any = true
             local holds = false
             for _, o in ipairs(List(a, "correctinventorytohold")) do
-                holds = holds or (Usable(s, o) and s.on[name] and s.scenes[areaScenes[name]])
+                holds = holds or (Usable(s, o) and s.on[name] and s.reach[areaScenes[name]])
             end
             if not s.done[name] and not holds then
                 return false
@@ -1487,156 +1594,328 @@ local function GroupDone(s, group)
     end
     return any
 end
--- What can be done now, each { id, kind, what }: the clicks only while no click is held.
-local function Due(s)
-    local due = {}
-    local function Add(id, kind, what)
-        table.insert(due, { id = id, kind = kind, what = what })
-    end
-    if not s.locked then
-        for _, d in ipairs(Sorted(s.armed)) do
-            Add("click for " .. d, "event", d)
+-- What follows by itself: a group whose areas are all done runs its event, and a prompt waiting
+-- for a click on a thing the location lacks shows.
+local function Settle(s)
+    s.reach = Reach(s)
+    local again = true
+    while again do
+        again = false
+        for _, group in ipairs(Sorted(type(g.groupevents) == "table" and g.groupevents or {})) do
+            local key = tostring(group)
+            if not s.groups[key] and GroupDone(s, key) and type(g.groupevents[group]) == "string" then
+                s.groups[key] = true
+                Run(s, g.groupevents[group], {})
+                s.reach = Reach(s)
+                again = true
+            end
         end
-        for _, name in ipairs(Sorted(areas)) do
-            local a = areas[name]
-            if s.on[name] and s.scenes[areaScenes[name]] then
-                for _, key in ipairs(Sorted(type(a.events) == "table" and a.events or {})) do
-                    if key == "default" or Usable(s, key) then
-                        Add("area " .. name .. " " .. key, "event", a.events[key].eventname or "")
-                    end
+    end
+    for _, p in ipairs(prompts) do
+        local held, shown = false, 0
+        for o in pairs(inventory) do
+            held = held or Usable(s, o)
+            shown = shown + ((s.strip[o] and not IsHandOnly(o)) and 1 or 0)
+        end
+        if s.prompt == nil and (p.name == "tutorial_item" or p.name == "tutorial_itemtwo"
+            or (p.name == "tutorial_solve" and held)
+            or (p.name == "tutorial_portal" and shown >= 2)) then
+            s.prompt = p
+        end
+    end
+    -- A walk takes clicks, which an armed event or a prompt holds.
+    if s.prompt ~= nil or next(s.armed) ~= nil then
+        s.reach = { [s.at] = true }
+    end
+    return s
+end
+-- What the player can do now, each { id, kind, what, area, scene }: an armed event or a prompt
+-- takes every click.
+local function Actions(s)
+    local acts = {}
+    local function Add(act)
+        table.insert(acts, act)
+    end
+    if s.complete or s.prompt ~= nil then
+        return acts
+    end
+    for _, d in ipairs(SortedKeys(s.armed)) do
+        Add({ id = "click for " .. d, kind = "armed", what = d })
+    end
+    if table.getn(acts) > 0 then
+        return acts
+    end
+    for _, name in ipairs(Sorted(areas)) do
+        local a = areas[name]
+        if s.on[name] and not s.done[name] and s.reach[areaScenes[name]] then
+            for _, key in ipairs(Sorted(type(a.events) == "table" and a.events or {})) do
+                local use = a.events[key]
+                local event = type(use) == "table" and use.eventname or nil
+                if events[event or ""] == nil then
+                elseif key == "default" and wayTo[name] == nil then
+                    Add({ id = "area " .. name, kind = "event", what = event, area = name })
+                elseif key ~= "default" and Usable(s, key) and not s.used[name .. " " .. key] then
+                    Add({ id = "area " .. name .. " " .. key, kind = "use", what = event,
+                        area = name, object = key })
                 end
             end
         end
-        for _, list in pairs(itemsOf) do
-            for _, i in ipairs(list) do
-                local scene = items[i.name]
-                if s.itemsOn[i.name] and not s.found[i.name] and s.scenes[scene]
-                    and puzzleOf[scene] == nil and OnPicture(i) then
-                    Add("item " .. i.name, "item", i)
+    end
+    for _, list in pairs(itemsOf) do
+        for _, i in ipairs(list) do
+            local scene = items[i.name]
+            if s.itemsOn[i.name] and not s.found[i.name] and s.reach[scene]
+                and puzzleOf[scene] == nil and OnPicture(i) then
+                Add({ id = "item " .. i.name, kind = "item", what = i })
+            end
+        end
+    end
+    for _, scene in ipairs(Sorted(puzzleOf)) do
+        if s.reach[scene] and not s.solved[scene] and Unsolvable(s, scene) == nil then
+            Add({ id = "puzzle " .. scene, kind = "puzzle", what = scene })
+        end
+    end
+    -- A use that misses lays an object only the hand holds in its homescene.
+    for _, o in ipairs(SortedKeys(s.hand)) do
+        if IsHandOnly(o) then
+            Add({ id = "let go " .. o, kind = "letgo", what = o })
+        end
+    end
+    table.sort(acts, function(a, b) return a.id < b.id end)
+    return acts
+end
+local function Apply(s, act)
+    local t = Snapshot(s)
+    if act.kind == "armed" then
+        t.armed[act.what] = nil
+        Run(t, act.what, {})
+    elseif act.kind == "event" then
+        t.at = areaScenes[act.area]
+        Run(t, act.what, {})
+    elseif act.kind == "use" then
+        -- The object is used up, and the area takes it no more.
+        t.at = areaScenes[act.area]
+        TakeAway(t, act.object, "area " .. act.area .. "'s use")
+        t.used[act.area .. " " .. act.object], t.used[act.object] = true, true
+        t.usedOn[act.object] = t.usedOn[act.object] or act.area
+        Run(t, act.what, {})
+    elseif act.kind == "item" then
+        local i = act.what
+        local o = i.inventory
+        t.at = items[i.name]
+        t.found[i.name] = true
+        local wasWhole = IsWhole(t, o)
+        for _, written in ipairs(type(i.inventoryparts) == "table" and i.inventoryparts or {}) do
+            -- A part its picture lacks is said and not counted.
+            local part = AsNumber(written) or 0
+            if part >= 1 and part <= PictureParts(o) then
+                t.parts[o] = (t.parts[o] or 0) + 1
+                t.parts[o .. " " .. part] = true
+            end
+        end
+        -- The find that makes it whole runs its object's event.
+        if not wasWhole and IsWhole(t, o) and type(inventory[o].event) == "string" then
+            Run(t, inventory[o].event, {})
+        end
+    elseif act.kind == "puzzle" then
+        t.at = act.what
+        t.solved[act.what] = true
+        Run(t, kPuzzles[puzzleOf[act.what]], {})
+    elseif act.kind == "letgo" then
+        t.hand[act.what], t.placed[act.what] = nil, true
+    end
+    return Settle(t)
+end
+-- Every moment play can come to from `start`, whatever the player does in whatever order (up to
+-- kMostMoments); which of them can still reach the end; and every fact any of them held.
+local kMostMoments = 20000
+local function Explore(start)
+    local seen = {}
+    for _, key in ipairs(kSeen) do
+        start[key] = start[key] or {}
+        seen[key] = start[key]
+    end
+    Settle(start)
+    local nodes, index, edges = { start }, { [Key(start)] = 1 }, {}
+    local union = { reach = {} }
+    for _, key in ipairs(kFacts) do
+        union[key] = {}
+    end
+    local at, whole = 1, true
+    while at <= table.getn(nodes) do
+        local s = nodes[at]
+        for _, key in ipairs(kFacts) do
+            for k, v in pairs(s[key]) do
+                union[key][k] = v
+            end
+        end
+        for scene in pairs(s.reach) do
+            union.reach[scene] = true
+            seen.scenes[scene] = true
+        end
+        edges[at] = {}
+        for _, act in ipairs(Actions(s)) do
+            local t = Apply(s, act)
+            local key = Key(t)
+            if index[key] == nil then
+                if table.getn(nodes) >= kMostMoments then
+                    whole = false
+                else
+                    table.insert(nodes, t)
+                    index[key] = table.getn(nodes)
                 end
             end
+            if index[key] ~= nil then
+                table.insert(edges[at], { to = index[key], act = act })
+            end
         end
-        for _, scene in ipairs(Sorted(puzzleOf)) do
-            if s.scenes[scene] and Unsolvable(s, scene) == nil then
-                Add("puzzle " .. scene, "event", kPuzzles[puzzleOf[scene]])
+        at = at + 1
+    end
+    -- Back from every moment that ended the location.
+    local alive, from, queue = {}, {}, {}
+    for n, s in ipairs(nodes) do
+        from[n] = {}
+        if s.complete then
+            alive[n] = true
+            table.insert(queue, n)
+        end
+    end
+    for n, list in pairs(edges) do
+        for _, edge in ipairs(list) do
+            table.insert(from[edge.to], n)
+        end
+    end
+    while table.getn(queue) > 0 do
+        local n = table.remove(queue)
+        for _, m in ipairs(from[n]) do
+            if not alive[m] then
+                alive[m] = true
+                table.insert(queue, m)
             end
         end
     end
-    for _, group in ipairs(Sorted(type(g.groupevents) == "table" and g.groupevents or {})) do
-        if GroupDone(s, tostring(group)) and type(g.groupevents[group]) == "string" then
-            Add("group " .. tostring(group), "event", g.groupevents[group])
-        end
-    end
-    table.sort(due, function(a, b) return a.id < b.id end)
-    return due
+    union.complete = alive[1] == true
+    union.ran, union.scenes, union.usedOn, union.takenBy = seen.ran, seen.scenes, seen.usedOn,
+        seen.takenBy
+    return { nodes = nodes, edges = edges, alive = alive, union = union, whole = whole }
 end
-local function Fire(s, t)
-    if t.kind == "event" then
-        Run(s, t.what, {})
-    else
-        -- A find: the object made whole by it runs its own event.
-        local i = t.what
-        s.found[i.name] = true
-        local object = inventory[i.inventory]
-        if object ~= nil and Whole(s, i.inventory) and type(object.event) == "string" then
-            Run(s, object.event, {})
-        end
-    end
-end
--- Plays from `s` until nothing more is due; `watch(s, round)` sees the state after each round.
-local function Play(s, watch)
-    local fired, round = {}, 0
-    while true do
-        local due = {}
-        for _, t in ipairs(Due(s)) do
-            if not fired[t.id] then
-                table.insert(due, t)
-            end
-        end
-        if table.getn(due) == 0 then
-            return s
-        end
-        round = round + 1
-        for _, t in ipairs(due) do
-            fired[t.id] = true
-            Fire(s, t)
-        end
-        if watch ~= nil then
-            watch(s, round)
-        end
-    end
-end
-
 local first = scenes[g.active_scene or ""] and g.active_scene or (g.scenes or {})[1]
 if initial ~= nil and first ~= nil then
     -- The location as it loads: its first scene, and its first event run.
-    local function Start(ordered)
-        local s = { complete = false, locked = false, at = first, moves = {}, ordered = ordered }
-        for _, key in ipairs(kFacts) do
-            s[key] = {}
-        end
-        s.scenes[first] = true
-        Run(s, g.initial_event, {})
-        return s
+    local start = { complete = false, at = first, ran = {}, scenes = { [first] = true },
+        usedOn = {}, takenBy = {} }
+    for _, key in ipairs(kFacts) do
+        start[key] = {}
     end
-    -- Where play may take a turn it never comes back from: each scene as it is first entered,
-    -- each event that holds every click from then on, each prompt that takes no click.
-    local turns = {}
-    local entered, rearming = { [first] = true }, {}
-    local function Watch(s, round)
-        for _, scene in ipairs(s.moves) do
-            if not entered[scene] then
-                entered[scene] = true
-                table.insert(turns, { state = Snapshot(s), scene = scene })
+    Run(start, g.initial_event, {})
+    local play = Explore(start)
+    local played = play.union
+    -- The ways into a scene, each as play left it: "area W, switched off by event E's
+    -- areastodeactivate".
+    local function WaysInto(scene)
+        local ways = {}
+        for _, name in ipairs(Sorted(areas)) do
+            local uses = type(areas[name].events) == "table" and areas[name].events or {}
+            for _, key in ipairs(Sorted(uses)) do
+                local use = uses[key]
+                local into = type(use) == "table" and type(use.eventname) == "string"
+                    and Leads(use.eventname) or nil
+                if into == scene then
+                    local how = {}
+                    if key ~= "default" then
+                        table.insert(how, "taking inventory " .. key
+                            .. (played.usedOn[key] ~= nil and ", used up on area "
+                            .. played.usedOn[key] or played.takenBy[key] ~= nil
+                            and ", taken away by " .. played.takenBy[key] or ""))
+                    end
+                    for _, e in ipairs(Sorted(played.ran)) do
+                        for _, v in ipairs(List(events[e], "areastodeactivate")) do
+                            if v == name then
+                                table.insert(how, "switched off by event " .. e
+                                    .. "'s areastodeactivate")
+                            end
+                        end
+                        for _, v in ipairs(List(events[e], "areastocomplete")) do
+                            if v == name then
+                                table.insert(how, "completed by event " .. e)
+                            end
+                        end
+                    end
+                    if not played.on[name] then
+                        table.insert(how, "never switched on")
+                    end
+                    table.insert(ways, "area " .. name .. " in scene "
+                        .. tostring(areaScenes[name])
+                        .. (table.getn(how) > 0 and ", " .. table.concat(how, " and ") or ""))
+                end
             end
         end
-        s.moves = {}
-        for _, d in ipairs(Sorted(s.armed)) do
-            if not rearming[d] and RearmsForEver(d) then
-                rearming[d] = true
-                local locked = Snapshot(s)
-                locked.locked = true
-                table.insert(turns, { state = locked, rearms = d })
-            end
-        end
-        -- A miss lays an object only the hand holds at its place in its home scene: in a
-        -- puzzle's scene, where nothing placed is taken.
-        for _, o in ipairs(Sorted(s.hand)) do
-            local home = inventory[o] and inventory[o].homescene
-            if IsHandOnly(o) and puzzleOf[home or ""] ~= nil and not rearming["let go " .. o] then
-                rearming["let go " .. o] = true
-                local lost = Snapshot(s)
-                lost.hand[o], lost.placed[o] = nil, true
-                table.insert(turns, { state = lost, letgo = o })
-            end
-        end
-        for _, p in ipairs(prompts) do
-            local held, shown = false, 0
-            for o in pairs(inventory) do
-                held = held or Usable(s, o)
-                shown = shown + ((s.strip[o] and not IsHandOnly(o)) and 1 or 0)
-            end
-            if not p.seen and (p.name == "tutorial_item" or p.name == "tutorial_itemtwo"
-                or (p.name == "tutorial_solve" and held)
-                or (p.name == "tutorial_portal" and shown >= 2)) then
-                p.seen = true
-                local locked = Snapshot(s)
-                locked.locked = true
-                table.insert(turns, { state = locked, prompt = p })
-            end
-        end
+        return table.getn(ways) > 0 and table.concat(ways, "; ") or "none"
     end
-    -- Whether the end can be reached at all, whatever the player does first; then play in the
-    -- order things come within reach, with what events take away, for the turns.
-    local played = Play(Start(false))
-    local inOrder = Start(true)
-    Watch(inOrder, 0)
-    inOrder = Play(inOrder, Watch)
-    local stuck = not played.complete and played or not inOrder.complete and inOrder or nil
-    if stuck ~= nil then
-        local played = stuck
+    -- The scenes where an object comes to hand: its items' and its homescene.
+    local function WhereFound(o)
+        local where, said = {}, {}
+        for _, i in ipairs(itemsOf[o] or {}) do
+            if items[i.name] and not said[items[i.name]] then
+                said[items[i.name]] = true
+                table.insert(where, items[i.name])
+            end
+        end
+        local home = inventory[o] and inventory[o].homescene
+        if type(home) == "string" and scenes[home] and not said[home] then
+            table.insert(where, home)
+        end
+        return where
+    end
+    local TrapText
+    TrapText = function(s, act, t)
+        if t.prompt ~= nil and s.prompt == nil then
+            local p = t.prompt
+            return "tutorial prompt " .. p.name .. " waits for a click on the " .. p.kind .. " "
+                .. p.target .. ", which the location lacks: shown " .. p.when .. ", it takes no "
+                .. "other click, so the location can never be finished (the first location's "
+                .. "prompts show for a player at the first location, and in a location opened "
+                .. "on its own; a later location takes TutorialTable(false))"
+        end
+        for d in pairs(t.armed) do
+            if RearmsForEver(d) then
+                return "once event " .. d .. " is armed by eventtoactivateonclick, the location "
+                    .. "can never be finished: each click runs it, and it arms itself again, so "
+                    .. "no click ever reaches the scene"
+            end
+        end
+        if act ~= nil and act.kind == "letgo" then
+            local object = inventory[act.what]
+            if puzzleOf[object.homescene or ""] ~= nil then
+                return "inventory " .. act.what .. " is held only by the hand, and its homescene "
+                    .. object.homescene .. " is a puzzle scene: once a use misses, it lies there, "
+                    .. "where nothing placed is taken, and the location can never be finished"
+            end
+            return "inventory " .. act.what .. " is held only by the hand, and lies at x "
+                .. Shown(object.x) .. ", y " .. Shown(object.y) .. " in its homescene "
+                .. tostring(object.homescene) .. ", " .. (OnPicture(object) and "out of reach"
+                or "under the HUD's bar or off the picture (0 to " .. kScreenWidth .. ", 0 to "
+                .. kHudTop .. ")") .. ": once a use misses, it lies there, where no click takes "
+                .. "it, and the location can never be finished"
+        end
+        if act ~= nil and t.at ~= s.at then
+            local lost = {}
+            for _, scene in ipairs(Sorted(s.reach)) do
+                if not t.reach[scene] then
+                    table.insert(lost, scene)
+                end
+            end
+            if table.getn(lost) > 0 then
+                return "once the player is in scene " .. t.at .. ", the location can never be "
+                    .. "finished: no way from there leads back to " .. table.concat(lost, " nor ")
+                    .. " (ways into " .. lost[1] .. ": " .. WaysInto(lost[1]) .. ")"
+            end
+        end
+        return nil
+    end
+    if not played.complete and play.whole then
         -- What is missing on the way to the end: each step that never comes, followed back to
-        -- what holds it up.
+        -- what holds it up. A step met again on its own way back is a circle no play enters.
         local said, roots = {}, {}
         local function Root(text)
             if not said[text] then
@@ -1644,12 +1923,45 @@ if initial ~= nil and first ~= nil then
                 table.insert(roots, text)
             end
         end
+        local path, onPath = {}, {}
+        local function Enter(seen, key, text)
+            if onPath[key] ~= nil then
+                local circle = {}
+                for n = onPath[key], table.getn(path) do
+                    table.insert(circle, path[n])
+                end
+                -- A circle through a scene and only ways is the map's shape (a scene's ways out
+                -- lead back in), not what holds play up.
+                local scene, held = false, false
+                for _, text in ipairs(circle) do
+                    scene = scene or string.find(text, "^scene ") ~= nil
+                    held = held or string.find(text, "^inventory ") ~= nil
+                        or string.find(text, "^item ") ~= nil
+                end
+                if held or not scene then
+                    Root("these wait for one another, so none ever comes: "
+                        .. table.concat(circle, ", which waits for ") .. ", which waits for "
+                        .. path[onPath[key]])
+                end
+                return false
+            end
+            if seen[key] then
+                return false
+            end
+            seen[key] = true
+            table.insert(path, text)
+            onPath[key] = table.getn(path)
+            return true
+        end
+        local function Leave(key)
+            onPath[key] = nil
+            table.remove(path)
+        end
         local Why, WhyScene, WhyObject, WhyArea
         WhyScene = function(scene, seen)
-            if played.scenes[scene] or seen["scene " .. scene] then
+            if played.scenes[scene] or not Enter(seen, "scene " .. scene, "scene " .. scene) then
                 return
             end
-            seen["scene " .. scene] = true
             local any = false
             for _, name in ipairs(Sorted(events)) do
                 if events[name].action == scene then
@@ -1661,12 +1973,13 @@ if initial ~= nil and first ~= nil then
                 Root("scene " .. scene .. " is never shown: no event's action takes the player "
                     .. "there")
             end
+            Leave("scene " .. scene)
         end
         WhyObject = function(o, seen)
-            if Usable(played, o) or seen["object " .. o] or inventory[o] == nil then
+            if Usable(played, o) or inventory[o] == nil
+                or not Enter(seen, "object " .. o, "inventory " .. o) then
                 return
             end
-            seen["object " .. o] = true
             local object = inventory[o]
             local givers = {}
             for _, name in ipairs(Sorted(events)) do
@@ -1684,23 +1997,35 @@ if initial ~= nil and first ~= nil then
             end
             for _, giver in ipairs(givers) do
                 local name, key = giver[1], giver[2]
-                if key == "inventorytoactivate" and IsHandOnly(o) then
+                if key == "inventorytoactivate" and IsHandOnly(o) and object.type ~= "lirae"
+                    and object.type ~= "thessalor" then
                     Root("inventory " .. o .. " is held only by the hand (canbeplacedinhud = "
-                        .. "false), but event " .. name .. " hands it to the strip by "
-                        .. "inventorytoactivate, which never shows it: it is never used "
-                        .. "(inventorytoequip puts it in the hand)")
+                        .. "false) and has no type lirae or thessalor, but event " .. name
+                        .. " hands it to the strip by inventorytoactivate, which shows only "
+                        .. "those: it is never used (inventorytoequip puts it in the hand)")
                 elseif key == "inventorytoaddtoscene" and not scenes[object.homescene or ""] then
                     Root("inventory " .. o .. " has no homescene, so event " .. name .. "'s "
                         .. "inventorytoaddtoscene places it nowhere: it is never used")
-                elseif key == "inventorytoaddtoscene" and PlacedIn(o) == nil then
+                elseif key == "inventorytoaddtoscene" and puzzleOf[object.homescene] ~= nil then
                     Root("inventory " .. o .. "'s homescene " .. object.homescene .. " is a "
                         .. "puzzle scene, where event " .. name .. "'s inventorytoaddtoscene "
                         .. "places it and nothing placed is taken: it is never used")
+                elseif key == "inventorytoaddtoscene" and PlacedIn(o) == nil then
+                    Root("inventory " .. o .. " lies at x " .. Shown(object.x) .. ", y "
+                        .. Shown(object.y) .. ", under the HUD's bar or off the picture (0 to "
+                        .. kScreenWidth .. ", 0 to " .. kHudTop .. "), where event " .. name
+                        .. "'s inventorytoaddtoscene places it in scene " .. object.homescene
+                        .. ": no click takes it, so it is never used")
                 elseif key == "inventorytoaddtoscene" then
                     WhyScene(object.homescene, seen)
                     Why(name, seen)
                 elseif played.ran[name] and key == "inventorytoactivate" then
                     -- Handed out but never whole: its items are not all found.
+                    if table.getn(itemsOf[o] or {}) == 0 then
+                        Root("inventory " .. o .. " has no item: no find gives a part of it, so "
+                            .. "it is never whole and never used (event " .. name
+                            .. " hands it out by inventorytoactivate)")
+                    end
                     for _, i in ipairs(itemsOf[o] or {}) do
                         local scene = items[i.name]
                         if played.found[i.name] then
@@ -1708,22 +2033,28 @@ if initial ~= nil and first ~= nil then
                             Root("item " .. i.name .. " lies in the puzzle scene " .. scene
                                 .. ", where nothing is found: inventory " .. o
                                 .. " is never whole")
-                        elseif OnPicture(i) then
+                        elseif OnPicture(i) and Enter(seen, "item " .. i.name, "item " .. i.name
+                            .. " (in scene " .. scene .. ")") then
                             WhyScene(scene, seen)
+                            Leave("item " .. i.name)
                         end
                     end
                 else
                     Why(name, seen)
                 end
             end
+            Leave("object " .. o)
         end
         WhyArea = function(name, key, seen)
             local scene = areaScenes[name]
+            if not Enter(seen, "area " .. name .. " " .. key, "area " .. name
+                .. (key == "default" and "" or " taking inventory " .. key)) then
+                return
+            end
             if scene ~= nil and not played.scenes[scene] then
                 WhyScene(scene, seen)
             end
-            if not played.on[name] and not seen["area " .. name] then
-                seen["area " .. name] = true
+            if not played.on[name] then
                 local off = {}
                 for _, e in ipairs(Sorted(played.ran)) do
                     for _, v in ipairs(List(events[e], "areastodeactivate")) do
@@ -1750,20 +2081,54 @@ if initial ~= nil and first ~= nil then
                     Root("area " .. name .. " is never switched on: no event has it in its "
                         .. "areastoactivate, so it is never clicked nor used")
                 end
+            elseif key ~= "default" and played.usedOn[key] ~= nil and played.usedOn[key] ~= name
+            then
+                Root("inventory " .. key .. " is used up on area " .. played.usedOn[key]
+                    .. " (each use of an object on an area uses it up), and area " .. name
+                    .. " needs it too: it never takes it")
+            elseif played.done[name] then
+                local by = {}
+                for _, e in ipairs(Sorted(played.ran)) do
+                    for _, v in ipairs(List(events[e], "areastocomplete")) do
+                        if v == name then
+                            table.insert(by, e)
+                        end
+                    end
+                end
+                Root("area " .. name .. " is completed by event " .. table.concat(by, " and ")
+                    .. " (areastocomplete) before "
+                    .. (key == "default" and "its click" or "inventory " .. key .. " is used on it")
+                    .. ": a completed area takes no more clicks")
+            elseif key ~= "default" and played.takenBy[key] ~= nil then
+                Root("inventory " .. key .. " is taken away by " .. played.takenBy[key]
+                    .. " before area " .. name .. " takes it")
+            elseif key ~= "default" and Usable(played, key) and scene ~= nil then
+                local from = {}
+                for _, where in ipairs(WhereFound(key)) do
+                    if where ~= scene then
+                        table.insert(from, where)
+                    end
+                end
+                if table.getn(from) > 0 then
+                    Root("area " .. name .. " in scene " .. scene .. " never takes inventory "
+                        .. key .. ": from scene " .. table.concat(from, " or ") .. ", where it "
+                        .. "comes to hand, no way leads back to " .. scene .. " (ways into "
+                        .. scene .. ": " .. WaysInto(scene) .. ")")
+                end
             end
             if key ~= "default" then
                 WhyObject(key, seen)
             end
+            Leave("area " .. name .. " " .. key)
         end
         Why = function(name, seen)
-            if played.ran[name] or seen["event " .. name] then
+            if played.ran[name] or not Enter(seen, "event " .. name, "event " .. name) then
                 return
             end
-            seen["event " .. name] = true
             local ways = 0
             for _, a in ipairs(Sorted(areas)) do
                 for key, use in pairs(type(areas[a].events) == "table" and areas[a].events or {}) do
-                    if use.eventname == name then
+                    if type(use) == "table" and use.eventname == name then
                         ways = ways + 1
                         WhyArea(a, key, seen)
                     end
@@ -1795,9 +2160,9 @@ if initial ~= nil and first ~= nil then
             for _, scene in ipairs(Sorted(puzzleOf)) do
                 if kPuzzles[puzzleOf[scene]] == name then
                     ways = ways + 1
-                    if played.scenes[scene] then
+                    if played.scenes[scene] and Unsolvable(played, scene) ~= nil then
                         Root("puzzle scene " .. scene .. " can never be solved: "
-                            .. tostring(Unsolvable(played, scene)))
+                            .. Unsolvable(played, scene))
                     else
                         WhyScene(scene, seen)
                     end
@@ -1813,6 +2178,38 @@ if initial ~= nil and first ~= nil then
                 Root("event " .. name .. " is run by nothing: no area, object, group, puzzle or "
                     .. "other event runs it")
             end
+            Leave("event " .. name)
+        end
+        -- An object each of two areas takes serves only the first: its use there uses it up.
+        local function UsedUpTwice()
+            for _, o in ipairs(Sorted(inventory)) do
+                local takers = {}
+                for _, a in ipairs(Sorted(areas)) do
+                    local uses = type(areas[a].events) == "table" and areas[a].events or {}
+                    if type(uses[o]) == "table" and events[uses[o].eventname or ""] ~= nil then
+                        table.insert(takers, a)
+                    end
+                end
+                if table.getn(takers) > 1 and played.usedOn[o] ~= nil then
+                    Root("inventory " .. o .. " is used up on area " .. played.usedOn[o]
+                        .. " (each use of an object on an area uses it up), and areas "
+                        .. table.concat(takers, " and ") .. " each take it: no play gives it to "
+                        .. "both")
+                end
+            end
+        end
+        -- What every play meets and never leaves: a prompt, an event that takes every click.
+        for n, s in ipairs(play.nodes) do
+            for _, edge in ipairs(play.edges[n] or {}) do
+                local text = TrapText(s, edge.act, play.nodes[edge.to])
+                if text ~= nil and string.find(text, "^once the player") == nil
+                    and string.find(text, "held only by the hand, and") == nil then
+                    Root(text)
+                end
+            end
+        end
+        if play.nodes[1].prompt ~= nil then
+            Root(TrapText({ armed = {} }, nil, play.nodes[1]))
         end
         local ends = {}
         for _, name in ipairs(Sorted(events)) do
@@ -1820,13 +2217,11 @@ if initial ~= nil and first ~= nil then
                 table.insert(ends, name)
             end
         end
-        local order = played.ordered and ", played as things come within reach (what events "
-            .. "switch off or take away counts)" or ""
         if table.getn(ends) == 0 then
             Fault("the location can never be finished: no event has the action "
                 .. "\"scene_complete\", which ends it")
         else
-            Fault("the location can never be finished" .. order .. ": play from "
+            Fault("the location can never be finished, in any order of play: play from "
                 .. tostring(g.initial_event)
                 .. " never runs " .. table.concat(ends, " nor ") .. ", whose action "
                 .. "\"scene_complete\" ends it")
@@ -1834,52 +2229,22 @@ if initial ~= nil and first ~= nil then
             for _, name in ipairs(ends) do
                 Why(name, seen)
             end
+            UsedUpTwice()
         end
         for _, text in ipairs(roots) do
             Fault(text)
         end
-    else
-        -- From each turn, play goes on as far as it can: it must still reach the end.
-        local saidLoss = {}
-        for _, turn in ipairs(turns) do
-            if not turn.state.complete then
-                local from = turn.state
-                if turn.scene ~= nil then
-                    from.scenes = { [turn.scene] = true }
-                end
-                local after = Play(from)
-                local lost = {}
-                for _, scene in ipairs(Sorted(played.scenes)) do
-                    if not after.scenes[scene] then
-                        table.insert(lost, scene)
-                    end
-                end
-                -- A scene reached only through one said already loses what that one lost.
-                local loss = table.concat(lost, " ")
-                if turn.scene ~= nil and not after.complete and not saidLoss[loss] then
-                    saidLoss[loss] = true
-                    Fault("once the player is in scene " .. turn.scene .. ", the location can "
-                        .. "never be finished: no way from there leads "
-                        .. (table.getn(lost) > 0 and "back to " .. table.concat(lost, " nor ")
-                        or "to its end") .. " (a way is an area switched on whose event's "
-                        .. "action is the scene)")
-                elseif turn.rearms ~= nil and not after.complete then
-                    Fault("once event " .. turn.rearms .. " is armed by eventtoactivateonclick, "
-                        .. "the location can never be finished: each click runs it, and it "
-                        .. "arms itself again, so no click ever reaches the scene")
-                elseif turn.letgo ~= nil and not after.complete then
-                    Fault("inventory " .. turn.letgo .. " is held only by the hand, and its "
-                        .. "homescene " .. inventory[turn.letgo].homescene .. " is a puzzle "
-                        .. "scene: once a use misses, it lies there, where nothing placed is "
-                        .. "taken, and the location can never be finished")
-                elseif turn.prompt ~= nil and not after.complete then
-                    local p = turn.prompt
-                    Fault("tutorial prompt " .. p.name .. " waits for a click on the " .. p.kind
-                        .. " " .. p.target .. ", which the location lacks: shown " .. p.when
-                        .. ", it takes no other click, so the location can never be finished "
-                        .. "(the first location's prompts show for a player at the first "
-                        .. "location, and in a location opened on its own; a later location "
-                        .. "takes TutorialTable(false))")
+    elseif play.whole then
+        -- A step from a moment that can still reach the end to one that never can: said when it
+        -- is one a player takes unawares.
+        local said = {}
+        for n, s in ipairs(play.nodes) do
+            for _, edge in ipairs(play.alive[n] and play.edges[n] or {}) do
+                local t = play.nodes[edge.to]
+                local text = not play.alive[edge.to] and TrapText(s, edge.act, t) or nil
+                if text ~= nil and not said[text] then
+                    said[text] = true
+                    Fault(text)
                 end
             end
         end

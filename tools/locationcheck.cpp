@@ -86,8 +86,20 @@ int main(int argc, char** argv)
                 if (!said.insert(missing).second)
                     continue;
                 const auto where = result.where.find(missing);
-                lines.push_back("no " + missing + " in " + assets +
-                                (where != result.where.end() ? " (" + where->second + ")" : ""));
+                const std::string who =
+                    where != result.where.end() ? " (" + where->second + ")" : "";
+                if (missing.rfind("description ", 0) == 0)
+                {
+                    const std::string picture = missing.substr(12);
+                    lines.push_back("image " + picture + who +
+                                    " is a plain picture without its "
+                                    "description " +
+                                    picture + ".xml in " + assets +
+                                    ": the game draws it from its frames, and says \"Cannot find "
+                                    "picture\"");
+                }
+                else
+                    lines.push_back("no " + missing + " in " + assets + who);
             }
         }
         catch (const std::exception& error)

@@ -24,6 +24,577 @@ using namespace e2etest;
 
 const std::string kLocation = "scripts/locations/gatehouse.lua";
 
+// The Gatehouse from its development entry to its end, as the play-through walks it: the content's
+// points (the art keeps them solid) and the frames after each click. `extra` (a point and its
+// wait) is clicked after the step named `after`.
+std::string WalkToTheEnd(const std::string& after = "", const std::string& extra = "")
+{
+    const struct
+    {
+        const char* name;
+        const char* point;
+        int wait;
+    } steps[] = {
+        {"odo_intro", "400 120", 70},       {"odo_intro2", "400 120", 70},
+        {"odo_intro_end", "400 120", 150},  {"item_key_2", "150 300", 150},
+        {"item_key_1", "612 410", 200},     {"hold_key", "376 550", 40},
+        {"open_door", "550 270", 200},      {"goto_storeroom", "550 270", 200},
+        {"item_oilcan", "210 390", 150},    {"item_lampglass", "470 180", 120},
+        {"goto_lockpanel", "640 250", 120}, {"lock_corner_1", "320 200", 70},
+        {"lock_corner_2", "480 200", 70},   {"lock_corner_3", "320 360", 70},
+        {"lock_corner_4", "480 360", 70},   {"lock_centre", "400 280", 150},
+        {"item_wick", "640 260", 120},      {"goto_gatehouse", "30 300", 120},
+        {"hold_oilcan", "376 550", 5},      {"fill_lamp", "330 330", 90},
+        {"hold_lampglass", "446 550", 5},   {"fit_glass", "330 282", 90},
+        {"hold_wick", "376 550", 5},        {"trim_wick", "330 246", 200},
+        {"odo_thanks", "400 120", 100},
+    };
+    const auto click = [](const std::string& point, int wait) {
+        return "move " + point + "\nwait 3\nclick " + point + "\nwait " + std::to_string(wait) +
+               "\n";
+    };
+    std::string script = "focus gained\nwait 60\n";
+    for (const auto& step : steps)
+    {
+        script += click(step.point, step.wait);
+        if (after == step.name)
+            script += click(extra, 200);
+    }
+    return script + "wait 300\nclose\n";
+}
+
+enum Load
+{
+    kQuiet, // the load may stay quiet: the location still plays to its end
+    kSaid,  // said at load, and play goes on
+    kFatal, // said at load, and the game ends
+    kStuck, // play never reaches the end: the check's play of the location names why
+    // Play reaches the end only in some orders, or only on the menu's way in (its prompts):
+    // the check names the turn that loses it.
+    kTrap,
+    // A finishable location the check must not call unfinishable: the game plays it to its
+    // end.
+    kFinishes,
+};
+struct Mistake
+{
+    const char* lua;
+    const char* check;
+    Load load;
+    const char* said;
+    // A file below assets/ the mistake is in: `from` replaced by `to` in its text, or the
+    // file taken away when `from` is null.
+    const char* file = nullptr;
+    const char* from = nullptr;
+    const char* to = nullptr;
+    // The play of a kFinishes row: the walk with a point clicked after a step.
+    const char* after = "";
+    const char* extra = "";
+};
+const Mistake kMistakes[] = {
+    // What leaves the location unfinishable.
+    {"g.events[6].inventorytoactivate = nil",
+     "inventory wick is handed out by no event's inventorytoactivate, inventorytoaddtoscene "
+     "or inventorytoequip",
+     kSaid,
+     "Inventory object 'wick' is handed out by no event (\"inventorytoactivate\", "
+     "\"inventorytoaddtoscene\" or \"inventorytoequip\"): its items never show and no hand "
+     "holds it"},
+    {"g.events[6].name = 'event_electroniclockcompleted'",
+     "minigame scene lockpanel runs the event event_electroniclockcomplete when solved, which "
+     "the location's events lack",
+     kSaid,
+     "The location has no event 'event_electroniclockcomplete', which puzzle scene "
+     "'lockpanel' names"},
+    {"g.minigames.lockpanel = 'electroniclocksscene'",
+     "minigame scene lockpanel has the puzzle class electroniclocksscene in minigames, which "
+     "is none of the game's: it is a plain scene",
+     kSaid,
+     "The game has no puzzle scene 'electroniclocksscene', which scene 'lockpanel' names in "
+     "\"minigames\"; it is a plain scene"},
+    {"g.gatehouse.items[1].y = 560",
+     "item item_key_1 lies at y 560, under the HUD's bar (y 500 to 600)", kSaid,
+     "Item 'item_key_1' lies at (612, 560), under the HUD's bar (y 500 to 600): it can never "
+     "be found"},
+    {"g.gatehouse.items[1].x = 850",
+     "item item_key_1 lies at x 850, y 410, off the picture (0 to 800, 0 to 500)", kSaid,
+     "Item 'item_key_1' lies at (850, 410), off the picture (800 x 600): it can never be "
+     "found"},
+    {"g.storeroom.items[1].name = 'item_key_1'",
+     "item item_key_1 is named twice (gatehouse and storeroom)", kSaid,
+     "Item 'item_key_1' is named twice (in scene 'gatehouse' and scene 'storeroom'): items "
+     "are found by name, so one of them can never be found"},
+    // Silent but playable: the check names them.
+    {"g.storeroom.layers[1].image = 'journal/page'",
+     "scene storeroom has a backdrop, layer storeroom_bg's image journal/page, of 600 x 440, "
+     "smaller than the screen's 800 x 600",
+     kQuiet, ""},
+    {"g.inventory[1].partcount = 3",
+     "inventory gatekey has partcount 3; its items' inventoryparts give 2", kQuiet, ""},
+    {"g.inventory[2].canbeplacedinhud = 'false'",
+     "inventory oilcan has canbeplacedinhud = \"false\", no true or false: it is taken as "
+     "true",
+     kQuiet, ""},
+    // The guide's load-time list.
+    {"g.events[table.getn(g.events)].action = 'storoom'",
+     "event leave_lockpanel has an unknown action storoom, which names no scene of the "
+     "location's scenes, nor \"scene_complete\"",
+     kSaid, "The location has no scene or action 'storoom', which event 'leave_lockpanel' names"},
+    {"g.conversations.odo_thanks.nextconversation = 'odo_thank'",
+     "conversation odo_thanks has an unknown nextconversation odo_thank", kSaid,
+     "The location has no conversation 'odo_thank', which conversation 'odo_thanks' names"},
+    {"g.animations[1].layer = 'gatehouse_dor'",
+     "animation door_swing has an unknown layer gatehouse_dor", kSaid,
+     "The location has no layer 'gatehouse_dor', which animation 'door_swing' names"},
+    {"g.storeroom.areas[1].events = nil", "area area_cabinet has no events, which every area needs",
+     kFatal, "Area 'area_cabinet' has no \"events\" table, which every area needs"},
+    {"g.gatehouse.items[1].inventoryparts = nil", "item item_key_1 has no inventoryparts", kFatal,
+     "Item 'item_key_1' has no \"inventoryparts\" table, which every item needs"},
+    {"g.inventory[2].type = nil", "inventory oilcan has no type lirae or thessalor", kSaid,
+     "Inventory object 'oilcan' has no \"type\": the strip shows only \"lirae\" or "
+     "\"thessalor\" objects, so its found parts never show and the location cannot end"},
+    {"g.inventory[3].partcount = 0", "inventory lampglass has partcount 0; it needs 1 to 255",
+     kSaid, "Inventory object 'lampglass' has \"partcount\" 0; it needs at least 1 part"},
+    {"g.gatehouse.items[1].inventoryparts = {}", "item item_key_1 gives its object no part", kSaid,
+     "Item 'item_key_1' has an empty \"inventoryparts\": it gives inventory object 'gatekey' "
+     "no part"},
+    {"g.gatehouse.items[2].inventoryparts = { 3 }",
+     "item item_key_2 gives part 3 of gatekey, which has 2 parts", kSaid,
+     "Item 'item_key_2' gives part 3 of inventory object 'gatekey', which has 2 parts"},
+    {"g.gatehouse.items[2].inventoryparts = { 1 }",
+     "part 1 of inventory gatekey is given by both item_key_1 and item_key_2", kSaid,
+     "Part 1 of inventory object 'gatekey' is given 2 times (by item 'item_key_1', item "
+     "'item_key_2')"},
+    {"table.insert(g.events, { name = 'tick', nextevent = 'tock' }) "
+     "table.insert(g.events, { name = 'tock', nextevent = 'tick' })",
+     "event tick leads back to itself through its next events", kSaid,
+     "Event 'tick' leads back to itself through its next events ('tick' -> 'tock' -> "
+     "'tick'); the chain never ends"},
+    {"g.conversations.odo_intro2.nextconversation = 'odo_intro'",
+     "conversation odo_intro leads back to itself through its next conversations", kSaid,
+     "Conversation 'odo_intro' leads back to itself through its next conversations "
+     "('odo_intro' -> 'odo_intro2' -> 'odo_intro')"},
+    {"g.animations[1].fade.duration = 3000000000", "animation door_swing has a fade duration of ",
+     kSaid,
+     "Animation 'door_swing' has a fade \"duration\" of 3e+09 ms: it is taken as the longest "
+     "wait"},
+    {"for i = 1, 256 do table.insert(g.events, { name = 'e' .. i }) end",
+     "the location has more than 255 events", kSaid,
+     "The location has 268 events; its record holds at most 255"},
+    {"g.gatehouse.layers[2].image = 'scenes/gatehouse/dor'",
+     "no image scenes/gatehouse/dor in assets (layer gatehouse_door's image)", kSaid,
+     "Cannot find picture 'scenes/gatehouse/dor' of 'gatehouse_door'"},
+    // What the files the location shares with the game hold.
+    {"",
+     "scripts/map.lua has no stop location04 in the map's locations for this location, "
+     "kLocationScripts[3] of scripts/game.lua: the journey to it ends the game",
+     kQuiet, "", "scripts/game.lua", "    \"scripts/locations/crypt.lua\",\n",
+     "    \"scripts/locations/crypt.lua\", \"scripts/locations/gatehouse.lua\",\n"},
+    // The first number past the crystals.
+    {"g.minigames.lockpanel = 'ritualpuzzlescene'",
+     "scripts/minigames/ritualpuzzle.lua's ritualpuzzle.patterns.pattern01 has step03 = 6, no "
+     "crystal of the five (1 to 5): the ritual's scene ends the game as it loads",
+     kFatal,
+     "ERROR: Bad step in pattern01 for RitualPuzzleScene! The pattern in "
+     "scripts/minigames/ritualpuzzle.lua has step03 = 6; the crystals are 1 to 5",
+     "scripts/minigames/ritualpuzzle.lua", "step03 = 4", "step03 = 6"},
+    {"g.events[10].nextevnt, g.events[10].nextevent = g.events[10].nextevent",
+     "event lamp_lit has the key nextevnt, which no event has: it is never read", kQuiet, ""},
+    {"g.gatehouse.items[1].inventroy = 'gatekey'",
+     "item item_key_1 has the key inventroy, which no item has: it is never read", kQuiet, ""},
+    {"",
+     "item item_key_1's picture items/key_half1 is wholly transparent: nothing to see or "
+     "click",
+     kQuiet, "", "items/key_half1.xml", "<frame x=\"0\" y=\"0\" w=\"40\" h=\"40\"",
+     "<frame x=\"0\" y=\"0\" w=\"2\" h=\"2\""},
+    {"",
+     "image items/key_half2: its description items/key_half2.xml names the sheet "
+     "key_half2.png, which is in neither items nor the assets folder",
+     kQuiet, "", "items/key_half2.png"},
+    {"",
+     "image inventory/wick: its description inventory/wick.xml names the sheet objects.png, "
+     "which is in neither inventory nor the assets folder",
+     kSaid,
+     "Inventory object 'gatekey' cannot read its picture 'inventory/gatekey': its description "
+     "inventory/gatekey.xml names the frame sheet 'inventory/objects.png', which cannot be "
+     "read",
+     "inventory/objects.png"},
+    {"g.inventory[1].partcount = '3'",
+     "inventory gatekey has partcount \"3\"; its items' inventoryparts give 2", kQuiet, ""},
+    {"g.gatehouse.items[1].inventoryparts = { 'one' }",
+     "item item_key_1 has \"one\" in its inventoryparts, which is no part number", kSaid,
+     "Item 'item_key_1' gives part 0 of inventory object 'gatekey', which has 2 parts"},
+    {"g.events[1].inventorytoactivate = 'gatekey'",
+     "inventory gatekey is handed out by no event: event start's inventorytoactivate names it "
+     "as a text, which is no list and never read",
+     kSaid,
+     "Event 'start' has \"inventorytoactivate\" = 'gatekey', a text where a list is read: it "
+     "is never read (a list of one is { 'gatekey' })"},
+    {"g.conversations.odo_thanks.charactertospeak = 'miller'",
+     "conversation odo_thanks has an unknown charactertospeak miller, which names no "
+     "character of the gameplay window's characterinfo (scripts/locations/common.lua)",
+     kQuiet, ""},
+    {"g.gatehouse.layers[2].xcenter = 12",
+     "layer gatehouse_door has xcenter without ycenter: the one given is ignored", kQuiet, ""},
+    // A key no table of its kind has, on each kind.
+    {"g.gatehouse.areas[1].holdableinventry = { 'gatekey' }",
+     "area area_door has the key holdableinventry, which no area has: it is never read", kQuiet,
+     ""},
+    {"g.inventory[2].homscene = 'storeroom'",
+     "inventory oilcan has the key homscene, which no inventory has: it is never read", kQuiet, ""},
+    {"g.gatehouse.layers[2].flag = 5",
+     "layer gatehouse_door has the key flag, which no layer has: it is never read", kQuiet, ""},
+    {"g.storeroom.item = g.storeroom.items",
+     "scene storeroom has the key item, which no scene has: it is never read", kQuiet, ""},
+    {"g.conversations.odo_keeper.nextconverstion = 'odo_intro'",
+     "conversation odo_keeper has the key nextconverstion, which no conversation has", kQuiet, ""},
+    {"g.animations[1].fade.durration = 500",
+     "animation door_swing's fade has the key durration, which no fade has: it is never read",
+     kQuiet, ""},
+    {"g.cellar = { items = {} }",
+     "gameplayinstructions has the table cellar, which the location's scenes do not list: it "
+     "is no scene and nothing of it is read",
+     kQuiet, ""},
+    {"g.gatehouse.sounds[1].sound, g.gatehouse.sounds[1].sounds = { 'wind' }, nil",
+     "sound gate_wind has the key sound, which no sound has: it is never read", kFatal,
+     "ERROR: No sound files for SoundEffect 'gate_wind': its table has no \"sounds\", the "
+     "list of its sound names (it has \"sound\", which a sound table never reads)"},
+    // A value of another type.
+    {"g.gatehouse.areas[4].correctinventorytohold = 'oilcan'",
+     "area area_lamp_oil has correctinventorytohold = \"oilcan\", no list: it is never read "
+     "(a list of one is { \"oilcan\" })",
+     kQuiet, ""},
+    {"g.events[10].inventorytoequip = { 'oilcan' }",
+     "event lamp_lit has inventorytoequip = { \"oilcan\" }, no text: it is never read", kQuiet, ""},
+    {"g.gatehouse.layers[2].x = 'middle'",
+     "layer gatehouse_door has x = \"middle\", no number: it is taken as 0", kQuiet, ""},
+    {"g.animations[1].callback = 'yes'",
+     "animation door_swing has callback = \"yes\", no true or false: it is taken as true", kQuiet,
+     ""},
+    // A name that names nothing, of each kind.
+    {"g.events[1].eventtoactivateonclick = 'nowhere'",
+     "event start has an unknown eventtoactivateonclick nowhere, which names no event of the "
+     "location's events",
+     kQuiet, ""},
+    {"g.animations[1].nextanimations = { 'door_swung' }",
+     "animation door_swing lists an unknown nextanimations door_swung, which names no "
+     "animation of the location's animations",
+     kQuiet, ""},
+    {"g.gatehouse.areas[1].cursor = 'hnd'",
+     "area area_door has an unknown cursor hnd, which names no cursor of the gameplay "
+     "window's cursors",
+     kQuiet, ""},
+    {"g.inventory[1].homescene = 'hall'",
+     "inventory gatekey has an unknown homescene hall, which names no scene", kQuiet, ""},
+    {"g.conversations.odo_intro.characterstoshow = { 'sexton' }",
+     "conversation odo_intro lists an unknown characterstoshow sexton, which names no "
+     "character of the gameplay window's characterinfo",
+     kFatal,
+     "Cannot find character 'sexton'. The gameplay window's \"characterinfo\" "
+     "(scripts/locations/common.lua) has no table of that name"},
+    // What stopped the check, or slipped past it.
+    {"table.insert(g.gatehouse.sounds, { sounds = { 'wind' } })",
+     "sound 2 of scene gatehouse's sounds has no name: nothing can name it", kQuiet, ""},
+    {"g.gatehouse.layers[1].x = 200",
+     "scene gatehouse has a backdrop, layer gatehouse_bg's image scenes/gatehouse/bg, of 800 x "
+     "600, drawn from (-200, 0) to (600, 600), short of the 800 x 600 screen",
+     kQuiet, ""},
+    // A picture's mask, and a frame no picture can have.
+    {"",
+     "area area_door's image areas/door has no mask: no picture areas/door (.png or .jpg) in "
+     "the assets folder",
+     kSaid,
+     "CreateCollisionMask failed: area 'area_door' has no mask picture 'areas/door', so it is "
+     "never hit and nothing held is used on it",
+     "areas/door.png"},
+    {"",
+     "image items/key_half1: its description items/key_half1.xml has w=\"400000000000\" in "
+     "its first frame, no whole number a picture's frame can have",
+     kQuiet, "", "items/key_half1.xml", "y=\"0\" w=\"40\"", "y=\"0\" w=\"400000000000\""},
+    // What stopped the check, or showed a value as no author wrote it.
+    {"g.inventory[2].name = { 'oilcan' }",
+     "inventory 2 of gameplayinstructions's inventory has name = { \"oilcan\" }, no text: "
+     "nothing can name it",
+     kQuiet, ""},
+    {"g.events[3].name = { 'x' }",
+     "event 3 of gameplayinstructions's events has name = { \"x\" }, no text: nothing can "
+     "name it",
+     kQuiet, ""},
+    {"g.minigames.lockpanel = { 'x' }",
+     "gameplayinstructions's minigames has lockpanel = { \"x\" }, no text: it is never read",
+     kQuiet, ""},
+    {"g.scenes = { {}, 'gatehouse', 'storeroom', 'lockpanel' }",
+     "gameplayinstructions has {} in its scenes, no name: it is never read", kQuiet, ""},
+    // A layer's children, read only inside its "children" table.
+    {"g.gatehouse.layers[1].list = { {} }",
+     "layer gatehouse_bg has the key list, which no layer has: it is never read", kQuiet, ""},
+    {"g.gatehouse.layers[2].children = { action = 'showall' }",
+     "layer gatehouse_door's children has no list, which every children table needs", kFatal,
+     "Picture 'gatehouse_door' has a \"children\" table without its \"list\" of child "
+     "pictures"},
+    {"g.gatehouse.layers[2].children = { list = { { imag = 'scenes/gatehouse/door' } } }",
+     "child picture 1 of layer gatehouse_door's children's list has the key imag, which no "
+     "child picture has: it is never read",
+     kQuiet, ""},
+    // More keys no table of their kind has.
+    {"g.lockpanel.text[1].initalalpha = 0",
+     "text lock_help has the key initalalpha, which no text has: it is never read", kQuiet, ""},
+    {"g.gatehouse.particles[1].scrpt = 'fx/mist.lua'",
+     "particle lamp_glow has the key scrpt, which no particle has: it is never read", kQuiet, ""},
+    {"g.animations[1].nextanimation = { 'door_swing' }",
+     "animation door_swing has the key nextanimation, which no animation has: it is never "
+     "read",
+     kQuiet, ""},
+    {"g.gatehouse.areas[1].events.gatekey.eventnam = 'open_door'",
+     "area area_door's events.gatekey has the key eventnam, which no area's events entry has: "
+     "it is never read",
+     kQuiet, ""},
+    {"", "Location { } has the key numbr, which no Location { } has: it is never read", kFatal,
+     "Cannot find playlist for current location! The window's \"playlist\" has no "
+     "\"location00\", the entry of its \"locationnumber\" 0",
+     kLocation.c_str(), "number = 1,", "numbr = 1,"},
+    // The playlist's scenes and music.
+    {"",
+     "the gameplay window's playlist.location01 has the key storoom, which names no scene of "
+     "the location's scenes: it is never read",
+     kQuiet, "", kLocation.c_str(), "storeroom = { \"music_gatehouse\" }",
+     "storoom = { \"music_gatehouse\" }"},
+    {"",
+     "scene lockpanel has no music: the gameplay window's playlist.location01 has no "
+     "lockpanel, so the scene is silent",
+     kQuiet, "", kLocation.c_str(), "lockpanel = { \"music_puzzle\" },", ""},
+    {"", "no sound music_puzle in assets (the gameplay window's playlist.location01's lockpanel)",
+     kQuiet, "", kLocation.c_str(), "{ \"music_puzzle\" }", "{ \"music_puzle\" }"},
+    // More values of another type, and words the engine knows.
+    {"g.gatehouse.layers[2].tint = 'red'",
+     "layer gatehouse_door has tint = \"red\", no table: it is never read", kQuiet, ""},
+    {"g.animations[1].fade.smoothing = 'slow'",
+     "animation door_swing's fade has an unknown smoothing slow, which names no pace of the "
+     "game's",
+     kQuiet, ""},
+    {"g.gatehouse.layers[2].animation = 'wrapp'",
+     "layer gatehouse_door has an unknown animation wrapp, which names no way of running "
+     "frames",
+     kQuiet, ""},
+    // More names that name nothing.
+    {"g.events[2].areastoactivate = { 'area_dor' }",
+     "event open_door lists an unknown areastoactivate area_dor, which names no area of the "
+     "location's scenes",
+     kQuiet, ""},
+    {"g.gatehouse.items[1].inventory = 'gatkey'",
+     "item item_key_1 has an unknown inventory gatkey, which names no object of the "
+     "location's inventory",
+     kQuiet, ""},
+    {"g.events[6].particlestoactivate = { 'lamp_glw' }",
+     "event event_electroniclockcomplete lists an unknown particlestoactivate lamp_glw, which "
+     "names no particle effect of the location's scenes",
+     kQuiet, ""},
+    {"g.animations[1].activatesounds = { 'gate_wnd' }",
+     "animation door_swing lists an unknown activatesounds gate_wnd, which names no sound of "
+     "the location's scenes",
+     kQuiet, ""},
+    {"g.events[2].inventorytodeactivate = { 'gatky' }",
+     "event open_door lists an unknown inventorytodeactivate gatky, which names no object of "
+     "the location's inventory",
+     kQuiet, ""},
+    // More missing pictures and masks.
+    {"g.storeroom.items[1].image = 'items/oilcn'",
+     "no image items/oilcn in assets (item item_oilcan's image)", kQuiet, ""},
+    {"g.inventory[3].image = 'inventory/lampglas'",
+     "no image inventory/lampglas in assets (inventory lampglass's image)", kQuiet, ""},
+    {"",
+     "item item_oilcan's image items/oilcan has no mask: no picture items/oilcan (.png or "
+     ".jpg) in the assets folder",
+     kQuiet, "", "items/oilcan.png"},
+    {"",
+     "inventory lampglass's image inventory/lampglass has no mask: no picture "
+     "inventory/lampglass (.png or .jpg) in the assets folder",
+     kQuiet, "", "inventory/lampglass.png"},
+    // Counts that do not match.
+    {"",
+     "scripts/game.lua has kLocationCount = 4, but its kLocationScripts lists 3 locations: the "
+     "game plays the 3 listed",
+     kQuiet, "", "scripts/game.lua", "kLocationCount = 3", "kLocationCount = 4"},
+    {"",
+     "scripts/game.lua has kLocationCount = 2, but its kLocationScripts lists 3 locations: the "
+     "game plays the 3 listed",
+     kQuiet, "", "scripts/game.lua", "kLocationCount = 3", "kLocationCount = 2"},
+    {"",
+     "the playlist has no entry for the location's number: the gameplay window's playlist has "
+     "no location02, for its locationnumber 2",
+     kFatal,
+     "Cannot find playlist for current location! The window's \"playlist\" has no "
+     "\"location02\", the entry of its \"locationnumber\" 2",
+     kLocation.c_str(), "number = 1,", "number = 2,"},
+    // What the check's play of the location finds can never be finished, each named where
+    // play stops.
+    {"g.events[11].action = nil",
+     "the location can never be finished: no event has the action \"scene_complete\"", kStuck, ""},
+    {"g.lockpanel.items = { table.remove(g.storeroom.items, 3) }",
+     "item item_wick lies in the puzzle scene lockpanel, where nothing is found: inventory "
+     "wick is never whole",
+     kStuck, ""},
+    {"table.remove(g.events[1].areastoactivate, 5)",
+     "area area_lamp_wick is never switched on: no event has it in its areastoactivate", kStuck,
+     ""},
+    {"g.inventory[4].canbeplacedinhud, g.inventory[4].type = false, nil",
+     "inventory wick is held only by the hand (canbeplacedinhud = false) and has no type lirae "
+     "or thessalor, but event event_electroniclockcomplete hands it to the strip by "
+     "inventorytoactivate, which shows only those",
+     kStuck, ""},
+    // Handed to the strip, an object only the hand holds shows there as any other.
+    {"g.inventory[4].canbeplacedinhud = false", "", kFinishes, ""},
+    {"g.events[2].areastodeactivate = { 'area_backdoor' }",
+     "area area_lamp_oil in scene gatehouse never takes inventory oilcan: from scene "
+     "storeroom, where it comes to hand, no way leads back to gatehouse (ways into gatehouse: "
+     "area area_backdoor in scene storeroom, switched off by event open_door's "
+     "areastodeactivate)",
+     kStuck, ""},
+    {"g.gatehouse.items[2].name = 'item_key_b'",
+     "tutorial prompt tutorial_item waits for a click on the item item_key_2, which the "
+     "location lacks",
+     kTrap, ""},
+    {"g.inventory[4].canbeplacedinhud, g.inventory[4].homescene = false, 'lockpanel' "
+     "g.events[6].inventorytoaddtoscene, g.events[6].inventorytoactivate = { 'wick' }, nil",
+     "inventory wick's homescene lockpanel is a puzzle scene, where event "
+     "event_electroniclockcomplete's inventorytoaddtoscene places it",
+     kStuck, ""},
+    {"g.inventory[1].canbeplacedinhud, g.inventory[1].homescene = false, 'lockpanel' "
+     "g.events[1].inventorytoequip = 'gatekey'",
+     "inventory gatekey is held only by the hand, and its homescene lockpanel is a puzzle "
+     "scene: once a use misses, it lies there",
+     kTrap, ""},
+    {"g.minigames.lockpanel = 'heavensscene' g.events[6].name = 'event_heavenscomplete'",
+     "puzzle scene lockpanel can never be solved: scripts/minigames/searchingtheheavens.lua's "
+     "answer rect03 (375, 505 to 425, 555) lies where the lens never reaches",
+     kStuck, "", "scripts/minigames/searchingtheheavens.lua", "y1 = 205, x2 = 425, y2 = 255",
+     "y1 = 505, x2 = 425, y2 = 555"},
+    {"g.inventory[4].canbeplacedinhud, g.inventory[4].homescene = false, nil "
+     "g.events[6].inventorytoaddtoscene, g.events[6].inventorytoactivate = { 'wick' }, nil",
+     "inventory wick has no homescene, so event event_electroniclockcomplete's "
+     "inventorytoaddtoscene places it nowhere",
+     kStuck, ""},
+    {"g.events[3].eventtoactivateonclick = 'goto_storeroom'",
+     "once event goto_storeroom is armed by eventtoactivateonclick, the location can never be "
+     "finished: each click runs it, and it arms itself again",
+     kStuck, ""},
+    // What the game cannot finish in any order: each named with its cause.
+    {"g.gatehouse.areas[4].events = { gatekey = { eventname = 'fill_lamp' } }",
+     "inventory gatekey is used up on area area_door (each use of an object on an area uses it "
+     "up), and areas area_door and area_lamp_oil each take it",
+     kStuck, ""},
+    {"g.gatehouse.areas[1].events.wick = { eventname = 'trim_wick' } "
+     "g.gatehouse.areas[6].events = {}",
+     "area area_door is completed by event open_door (areastocomplete) before inventory wick "
+     "is used on it: a completed area takes no more clicks",
+     kStuck, ""},
+    {"g.storeroom.areas[2].events = { gatekey = { eventname = 'goto_gatehouse' } }",
+     "area area_lamp_oil in scene gatehouse never takes inventory oilcan: from scene "
+     "storeroom, where it comes to hand, no way leads back to gatehouse (ways into gatehouse: "
+     "area area_backdoor in scene storeroom, taking inventory gatekey, used up on area "
+     "area_door)",
+     kStuck, ""},
+    {"g.events[4].inventorytomakeinvisible = { 'wick' }",
+     "inventory wick is taken away by event goto_gatehouse's inventorytomakeinvisible before "
+     "area area_lamp_wick takes it",
+     kStuck, ""},
+    {"g.inventory[4].canbeplacedinhud, g.inventory[4].x, g.inventory[4].y = false, 640, 560 "
+     "g.events[6].inventorytoaddtoscene, g.events[6].inventorytoactivate = { 'wick' }, nil",
+     "inventory wick lies at x 640, y 560, under the HUD's bar or off the picture (0 to 800, 0 "
+     "to 500), where event event_electroniclockcomplete's inventorytoaddtoscene places it in "
+     "scene storeroom",
+     kStuck, ""},
+    {"table.insert(g.storeroom.items, table.remove(g.gatehouse.items, 1))",
+     "these wait for one another, so none ever comes: event open_door, which waits for area "
+     "area_door taking inventory gatekey, which waits for inventory gatekey, which waits for "
+     "item item_key_1 (in scene storeroom)",
+     kStuck, ""},
+    {"table.remove(g.events[1].areastoactivate, 1) g.events[7].areastoactivate = { 'area_door' }",
+     "these wait for one another, so none ever comes: event open_door, which waits for area "
+     "area_door taking inventory gatekey, which waits for event fill_lamp",
+     kStuck, ""},
+    {"table.remove(g.storeroom.items, 1)",
+     "inventory oilcan has no item: no find gives a part of it, so it is never whole", kStuck, ""},
+    // What the game finishes: three finds of one part make a three-part object whole, and
+    // an order that uses the oil can before the glass hides it.
+    {"g.inventory[1].partcount = 3 g.gatehouse.items[2].inventoryparts = { 1 } "
+     "table.insert(g.gatehouse.items, { name = 'item_key_3', depth = 10, inventory = "
+     "'gatekey', inventoryparts = { 1 }, image = 'items/key_half1', x = 250, y = 450 })",
+     "part 1 of inventory gatekey is given by both item_key_1 and item_key_2", kFinishes, "",
+     nullptr, nullptr, nullptr, "item_key_1", "250 450"},
+    {"g.events[8].inventorytomakeinvisible = { 'oilcan' }", "", kFinishes, ""},
+    {"",
+     "scripts/game.lua lists this location 2 times in kLocationScripts (records 0, 2): it is "
+     "played again at each, and the location meant for the other place is never played",
+     kQuiet, "", "scripts/game.lua", "\"scripts/locations/crypt.lua\",",
+     "\"scripts/locations/gatehouse.lua\","},
+    // Inside the tables the engine reads, and values the check must not stop on.
+    {"g.lockpanel.text[1].text.strng = g.lockpanel.text[1].text.string",
+     "text lock_help's text has the key strng, which no text object has: it is never read", kQuiet,
+     ""},
+    {"g.lockpanel.text[1].text.font = 'fonts/light.mvec'",
+     "text lock_help's text has font = \"fonts/light.mvec\", no table: it is never read", kQuiet,
+     ""},
+    {"g.gatehouse.particles[1].data.dCenter = { 330, 'middle' }",
+     "particle lamp_glow's data's dCenter has [2] = \"middle\", no number: it is taken as 0",
+     kQuiet, ""},
+    {"g.gatehouse.particles[1].functions = { 'fSine' }",
+     "particle lamp_glow lists an unknown functions fSine, which names no function of the "
+     "engine's for particle scripts",
+     kQuiet, ""},
+    {"g.events[1].areastoactivate[1] = 0/0",
+     "event start has 0/0, no number, in its areastoactivate: it names nothing", kQuiet, ""},
+    {"g.lockpanel.areas[1].name = 'area_backdoor'",
+     "area area_backdoor is named twice (storeroom and lockpanel): areas are found by name", kQuiet,
+     ""},
+    {"",
+     "image items/key_half1: its description items/key_half1.xml has frame 0 at (0, 0), 400 "
+     "x 40, past its sheet items/key_half1.png of 40 x 40",
+     kQuiet, "", "items/key_half1.xml", "<frame x=\"0\" y=\"0\" w=\"40\"",
+     "<frame x=\"0\" y=\"0\" w=\"400\""},
+    // What the game says as it loads or plays: each line names the file, the entity and the
+    // key, and a fault met again and again is said once.
+    {"g.soundeffects = { { name = 'gh_rain', sounds = { 'wind' } } } "
+     "g.events[1].soundstoactivate = { 'gh_rain' }",
+     "sound gh_rain of the location's soundeffects is never heard: nothing starts the "
+     "location's own sounds",
+     kSaid,
+     "The location has no scene sound 'gh_rain', which event 'start' names: it is a sound of "
+     "the location's \"soundeffects\", which events and animations do not start"},
+    {"g.gatehouse.layers[2].path = { filename = 'scenes/gatehouse/flight.txt', loop = true, "
+     "duration = 20 }",
+     "no file scenes/gatehouse/flight.txt in assets (layer gatehouse_door's path's filename)",
+     kSaid,
+     "Picture 'gatehouse_door' has a \"path\" motion whose \"filename\" "
+     "'scenes/gatehouse/flight.txt' cannot be read: it does not move along it"},
+    {"g.gatehouse.layers[2].path = { filenme = 'scenes/gatehouse/flight.txt', loop = true, "
+     "duration = 20 }",
+     "layer gatehouse_door's path has the key filenme, which no path has", kSaid,
+     "Picture 'gatehouse_door' has a \"path\" motion whose \"filename\" is missing: it does "
+     "not move along it"},
+    {"g.gatehouse.sounds[1].initialdelay = 0", "no sound wind in assets (sound gate_wind's sounds)",
+     kSaid,
+     "Sound 'gate_wind' has 'wind' in its \"sounds\", which audio/snd.txt lacks: it is never "
+     "heard",
+     "audio/snd.txt", ",wind,22,", ",wnd,22,"},
+    {"g.minigames.lockpnel, g.minigames.lockpanel = g.minigames.lockpanel, nil",
+     "minigame scene lockpnel is not a scene", kSaid,
+     "The location has no scene 'lockpnel', which \"minigames\" names for the puzzle "
+     "'electroniclockscene': no scene plays it"},
+    {"g.events[1].inventorytomakeinvisible = { 'gatekey' }",
+     "initial_event has an action or makes objects invisible", kSaid,
+     "The location's \"initial_event\" 'start' makes inventory object 'gatekey' invisible "
+     "(\"inventorytomakeinvisible\")"},
+    {"",
+     "image items/key_half1 (item item_key_1's image) is a plain picture without its "
+     "description items/key_half1.xml in assets",
+     kSaid, "Cannot find picture 'items/key_half1' of 'item_key_1'", "items/key_half1.xml"},
+    {"", "inventory gatekey's image inventory/gatekey has no mask", kSaid,
+     "CreateCollisionMaskAndHilite failed: inventory object 'gatekey' has no mask picture "
+     "'inventory/gatekey', so it is not shown",
+     "inventory/gatekey.png"},
+};
+
 class AuthoringMistakesTest : public ScreenProgramTest
 {
 protected:
@@ -36,21 +607,67 @@ protected:
                                     " 2>&1";
         return testsupport::ShellOutput(command, status);
     }
+
+    void SetUp() override
+    {
+        ScreenProgramTest::SetUp();
+        mGame = CopyGame("planted");
+        mScript = mGame / "assets" / kLocation;
+        mText = ReadFile(mScript);
+    }
+
+    // `lua` runs on the location's tables just before its window is made.
+    void Plant(const std::string& lua)
+    {
+        std::string planted = mText;
+        planted.insert(planted.find("local Location = ReadFile"),
+                       "local g = gameplayinstructions\n" + lua + "\n");
+        WriteFile(mScript, planted);
+    }
+
+    // Plants `mistake`, its file's part too; answers the file's text as it was.
+    std::string Spoil(const Mistake& mistake)
+    {
+        Plant(mistake.lua);
+        const fs::path shared = mGame / "assets" / (mistake.file ? mistake.file : "");
+        const std::string kept = mistake.file ? ReadFile(shared) : "";
+        if (mistake.file && mistake.from == nullptr)
+            fs::remove(shared);
+        else if (mistake.file)
+        {
+            std::string spoilt = kept;
+            EXPECT_NE(spoilt.find(mistake.from), std::string::npos) << mistake.from;
+            if (spoilt.find(mistake.from) != std::string::npos)
+                WriteFile(shared, spoilt.replace(spoilt.find(mistake.from),
+                                                 std::string(mistake.from).size(), mistake.to));
+        }
+        return kept;
+    }
+
+    void Mend(const Mistake& mistake, const std::string& kept)
+    {
+        if (mistake.file)
+            WriteFile(mGame / "assets" / mistake.file, kept);
+    }
+
+    // Whether the game's walk from the development entry ends the location.
+    bool WalkEnds(const char* after = "", const char* extra = "")
+    {
+        int code = -1;
+        const Traces traces =
+            RunTraced(mGame, WalkToTheEnd(after, extra), "start=scripts/dev/gatehouse.lua", code);
+        return std::find(traces.begin(), traces.end(), "complete 0") != traces.end();
+    }
+
+    fs::path mGame;
+    fs::path mScript;
+    std::string mText;
 };
 
 TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLocationUnfinished)
 {
-    const fs::path game = CopyGame("content");
-    const fs::path script = game / "assets" / kLocation;
-    const std::string text = ReadFile(script);
-    // `lua` runs on the location's tables just before its window is made.
-    const auto plant = [&](const std::string& lua)
-    {
-        std::string planted = text;
-        planted.insert(planted.find("local Location = ReadFile"),
-                       "local g = gameplayinstructions\n" + lua + "\n");
-        WriteFile(script, planted);
-    };
+    const fs::path& game = mGame;
+    const auto plant = [&](const std::string& lua) { Plant(lua); };
     int status = -1;
     plant("");
     EXPECT_EQ(Check(game, status), kLocation + ": no faults\n");
@@ -66,501 +683,16 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
     EXPECT_EQ(Check(game, status), kLocation + ": no faults\n");
     EXPECT_EQ(status, 0);
 
-    enum Load
-    {
-        kQuiet, // the load may stay quiet: the location still plays to its end
-        kSaid,  // said at load, and play goes on
-        kFatal, // said at load, and the game ends
-        kStuck, // play never reaches the end: the check's play of the location names why
-    };
-    const struct
-    {
-        const char* lua;
-        const char* check;
-        Load load;
-        const char* said;
-        // A file below assets/ the mistake is in: `from` replaced by `to` in its text, or the
-        // file taken away when `from` is null.
-        const char* file = nullptr;
-        const char* from = nullptr;
-        const char* to = nullptr;
-    } mistakes[] = {
-        // What leaves the location unfinishable.
-        {"g.events[6].inventorytoactivate = nil",
-         "inventory wick is handed out by no event's inventorytoactivate, inventorytoaddtoscene "
-         "or inventorytoequip",
-         kSaid,
-         "Inventory object 'wick' is handed out by no event (\"inventorytoactivate\", "
-         "\"inventorytoaddtoscene\" or \"inventorytoequip\"): its items never show and no hand "
-         "holds it"},
-        {"g.events[6].name = 'event_electroniclockcompleted'",
-         "minigame scene lockpanel runs the event event_electroniclockcomplete when solved, which "
-         "the location's events lack",
-         kSaid,
-         "The location has no event 'event_electroniclockcomplete', which puzzle scene "
-         "'lockpanel' names"},
-        {"g.minigames.lockpanel = 'electroniclocksscene'",
-         "minigame scene lockpanel has the puzzle class electroniclocksscene in minigames, which "
-         "is none of the game's: it is a plain scene",
-         kSaid,
-         "The game has no puzzle scene 'electroniclocksscene', which scene 'lockpanel' names in "
-         "\"minigames\"; it is a plain scene"},
-        {"g.gatehouse.items[1].y = 560",
-         "item item_key_1 lies at y 560, under the HUD's bar (y 500 to 600)", kSaid,
-         "Item 'item_key_1' lies at (612, 560), under the HUD's bar (y 500 to 600): it can never "
-         "be found"},
-        {"g.gatehouse.items[1].x = 850",
-         "item item_key_1 lies at x 850, y 410, off the picture (0 to 800, 0 to 500)", kSaid,
-         "Item 'item_key_1' lies at (850, 410), off the picture (800 x 600): it can never be "
-         "found"},
-        {"g.storeroom.items[1].name = 'item_key_1'",
-         "item item_key_1 is named twice (gatehouse and storeroom)", kSaid,
-         "Item 'item_key_1' is named twice (in scene 'gatehouse' and scene 'storeroom'): items "
-         "are found by name, so one of them can never be found"},
-        // Silent but playable: the check names them.
-        {"g.storeroom.layers[1].image = 'journal/page'",
-         "scene storeroom has a backdrop, layer storeroom_bg's image journal/page, of 600 x 440, "
-         "smaller than the screen's 800 x 600",
-         kQuiet, ""},
-        {"g.inventory[1].partcount = 3",
-         "inventory gatekey has partcount 3; its items' inventoryparts give 2", kQuiet, ""},
-        {"g.inventory[2].canbeplacedinhud = 'false'",
-         "inventory oilcan has canbeplacedinhud = \"false\", no true or false: it is taken as "
-         "true",
-         kQuiet, ""},
-        // The guide's load-time list.
-        {"g.events[table.getn(g.events)].action = 'storoom'",
-         "event leave_lockpanel has an unknown action storoom, which names no scene of the "
-         "location's scenes, nor \"scene_complete\"",
-         kSaid,
-         "The location has no scene or action 'storoom', which event 'leave_lockpanel' names"},
-        {"g.conversations.odo_thanks.nextconversation = 'odo_thank'",
-         "conversation odo_thanks has an unknown nextconversation odo_thank", kSaid,
-         "The location has no conversation 'odo_thank', which conversation 'odo_thanks' names"},
-        {"g.animations[1].layer = 'gatehouse_dor'",
-         "animation door_swing has an unknown layer gatehouse_dor", kSaid,
-         "The location has no layer 'gatehouse_dor', which animation 'door_swing' names"},
-        {"g.storeroom.areas[1].events = nil",
-         "area area_cabinet has no events, which every area needs", kFatal,
-         "Area 'area_cabinet' has no \"events\" table, which every area needs"},
-        {"g.gatehouse.items[1].inventoryparts = nil", "item item_key_1 has no inventoryparts",
-         kFatal, "Item 'item_key_1' has no \"inventoryparts\" table, which every item needs"},
-        {"g.inventory[2].type = nil", "inventory oilcan has no type lirae or thessalor", kSaid,
-         "Inventory object 'oilcan' has no \"type\": the strip shows only \"lirae\" or "
-         "\"thessalor\" objects, so its found parts never show and the location cannot end"},
-        {"g.inventory[3].partcount = 0", "inventory lampglass has partcount 0; it needs 1 to 255",
-         kSaid, "Inventory object 'lampglass' has \"partcount\" 0; it needs at least 1 part"},
-        {"g.gatehouse.items[1].inventoryparts = {}", "item item_key_1 gives its object no part",
-         kSaid,
-         "Item 'item_key_1' has an empty \"inventoryparts\": it gives inventory object 'gatekey' "
-         "no part"},
-        {"g.gatehouse.items[2].inventoryparts = { 3 }",
-         "item item_key_2 gives part 3 of gatekey, which has 2 parts", kSaid,
-         "Item 'item_key_2' gives part 3 of inventory object 'gatekey', which has 2 parts"},
-        {"g.gatehouse.items[2].inventoryparts = { 1 }",
-         "part 1 of inventory gatekey is given by both item_key_1 and item_key_2", kSaid,
-         "Part 1 of inventory object 'gatekey' is given 2 times (by item 'item_key_1', item "
-         "'item_key_2')"},
-        {"table.insert(g.events, { name = 'tick', nextevent = 'tock' }) "
-         "table.insert(g.events, { name = 'tock', nextevent = 'tick' })",
-         "event tick leads back to itself through its next events", kSaid,
-         "Event 'tick' leads back to itself through its next events ('tick' -> 'tock' -> "
-         "'tick'); the chain never ends"},
-        {"g.conversations.odo_intro2.nextconversation = 'odo_intro'",
-         "conversation odo_intro leads back to itself through its next conversations", kSaid,
-         "Conversation 'odo_intro' leads back to itself through its next conversations "
-         "('odo_intro' -> 'odo_intro2' -> 'odo_intro')"},
-        {"g.animations[1].fade.duration = 3000000000",
-         "animation door_swing has a fade duration of ", kSaid,
-         "Animation 'door_swing' has a fade \"duration\" of 3e+09 ms: it is taken as the longest "
-         "wait"},
-        {"for i = 1, 256 do table.insert(g.events, { name = 'e' .. i }) end",
-         "the location has more than 255 events", kSaid,
-         "The location has 268 events; its record holds at most 255"},
-        {"g.gatehouse.layers[2].image = 'scenes/gatehouse/dor'",
-         "no image scenes/gatehouse/dor in assets (layer gatehouse_door's image)", kSaid,
-         "Cannot find picture 'scenes/gatehouse/dor' of 'gatehouse_door'"},
-        // What the files the location shares with the game hold.
-        {"",
-         "scripts/map.lua has no stop location04 in the map's locations for this location, "
-         "kLocationScripts[3] of scripts/game.lua: the journey to it ends the game",
-         kQuiet, "", "scripts/game.lua", "    \"scripts/locations/crypt.lua\",\n",
-         "    \"scripts/locations/crypt.lua\", \"scripts/locations/gatehouse.lua\",\n"},
-        // The first number past the crystals.
-        {"g.minigames.lockpanel = 'ritualpuzzlescene'",
-         "scripts/minigames/ritualpuzzle.lua's ritualpuzzle.patterns.pattern01 has step03 = 6, no "
-         "crystal of the five (1 to 5): the ritual's scene ends the game as it loads",
-         kFatal,
-         "ERROR: Bad step in pattern01 for RitualPuzzleScene! The pattern in "
-         "scripts/minigames/ritualpuzzle.lua has step03 = 6; the crystals are 1 to 5",
-         "scripts/minigames/ritualpuzzle.lua", "step03 = 4", "step03 = 6"},
-        {"g.events[10].nextevnt, g.events[10].nextevent = g.events[10].nextevent",
-         "event lamp_lit has the key nextevnt, which no event has: it is never read", kQuiet, ""},
-        {"g.gatehouse.items[1].inventroy = 'gatekey'",
-         "item item_key_1 has the key inventroy, which no item has: it is never read", kQuiet, ""},
-        {"",
-         "item item_key_1's picture items/key_half1 is wholly transparent: nothing to see or "
-         "click",
-         kQuiet, "", "items/key_half1.xml", "<frame x=\"0\" y=\"0\" w=\"40\" h=\"40\"",
-         "<frame x=\"0\" y=\"0\" w=\"2\" h=\"2\""},
-        {"",
-         "image items/key_half2: its description items/key_half2.xml names the sheet "
-         "key_half2.png, which is in neither items nor the assets folder",
-         kQuiet, "", "items/key_half2.png"},
-        {"",
-         "image inventory/wick: its description inventory/wick.xml names the sheet objects.png, "
-         "which is in neither inventory nor the assets folder",
-         kSaid,
-         "Inventory object 'gatekey' cannot read its picture 'inventory/gatekey': its description "
-         "inventory/gatekey.xml names the frame sheet 'inventory/objects.png', which cannot be "
-         "read",
-         "inventory/objects.png"},
-        {"g.inventory[1].partcount = '3'",
-         "inventory gatekey has partcount \"3\"; its items' inventoryparts give 2", kQuiet, ""},
-        {"g.gatehouse.items[1].inventoryparts = { 'one' }",
-         "item item_key_1 has \"one\" in its inventoryparts, which is no part number", kSaid,
-         "Item 'item_key_1' gives part 0 of inventory object 'gatekey', which has 2 parts"},
-        {"g.events[1].inventorytoactivate = 'gatekey'",
-         "inventory gatekey is handed out by no event: event start's inventorytoactivate names it "
-         "as a text, which is no list and never read",
-         kSaid,
-         "Event 'start' has \"inventorytoactivate\" = 'gatekey', a text where a list is read: it "
-         "is never read (a list of one is { 'gatekey' })"},
-        {"g.conversations.odo_thanks.charactertospeak = 'miller'",
-         "conversation odo_thanks has an unknown charactertospeak miller, which names no "
-         "character of the gameplay window's characterinfo (scripts/locations/common.lua)",
-         kQuiet, ""},
-        {"g.gatehouse.layers[2].xcenter = 12",
-         "layer gatehouse_door has xcenter without ycenter: the one given is ignored", kQuiet, ""},
-        // A key no table of its kind has, on each kind.
-        {"g.gatehouse.areas[1].holdableinventry = { 'gatekey' }",
-         "area area_door has the key holdableinventry, which no area has: it is never read", kQuiet,
-         ""},
-        {"g.inventory[2].homscene = 'storeroom'",
-         "inventory oilcan has the key homscene, which no inventory has: it is never read", kQuiet,
-         ""},
-        {"g.gatehouse.layers[2].flag = 5",
-         "layer gatehouse_door has the key flag, which no layer has: it is never read", kQuiet, ""},
-        {"g.storeroom.item = g.storeroom.items",
-         "scene storeroom has the key item, which no scene has: it is never read", kQuiet, ""},
-        {"g.conversations.odo_keeper.nextconverstion = 'odo_intro'",
-         "conversation odo_keeper has the key nextconverstion, which no conversation has", kQuiet,
-         ""},
-        {"g.animations[1].fade.durration = 500",
-         "animation door_swing's fade has the key durration, which no fade has: it is never read",
-         kQuiet, ""},
-        {"g.cellar = { items = {} }",
-         "gameplayinstructions has the table cellar, which the location's scenes do not list: it "
-         "is no scene and nothing of it is read",
-         kQuiet, ""},
-        {"g.gatehouse.sounds[1].sound, g.gatehouse.sounds[1].sounds = { 'wind' }, nil",
-         "sound gate_wind has the key sound, which no sound has: it is never read", kFatal,
-         "ERROR: No sound files for SoundEffect 'gate_wind': its table has no \"sounds\", the "
-         "list of its sound names (it has \"sound\", which a sound table never reads)"},
-        // A value of another type.
-        {"g.gatehouse.areas[4].correctinventorytohold = 'oilcan'",
-         "area area_lamp_oil has correctinventorytohold = \"oilcan\", no list: it is never read "
-         "(a list of one is { \"oilcan\" })",
-         kQuiet, ""},
-        {"g.events[10].inventorytoequip = { 'oilcan' }",
-         "event lamp_lit has inventorytoequip = { \"oilcan\" }, no text: it is never read", kQuiet,
-         ""},
-        {"g.gatehouse.layers[2].x = 'middle'",
-         "layer gatehouse_door has x = \"middle\", no number: it is taken as 0", kQuiet, ""},
-        {"g.animations[1].callback = 'yes'",
-         "animation door_swing has callback = \"yes\", no true or false: it is taken as true",
-         kQuiet, ""},
-        // A name that names nothing, of each kind.
-        {"g.events[1].eventtoactivateonclick = 'nowhere'",
-         "event start has an unknown eventtoactivateonclick nowhere, which names no event of the "
-         "location's events",
-         kQuiet, ""},
-        {"g.animations[1].nextanimations = { 'door_swung' }",
-         "animation door_swing lists an unknown nextanimations door_swung, which names no "
-         "animation of the location's animations",
-         kQuiet, ""},
-        {"g.gatehouse.areas[1].cursor = 'hnd'",
-         "area area_door has an unknown cursor hnd, which names no cursor of the gameplay "
-         "window's cursors",
-         kQuiet, ""},
-        {"g.inventory[1].homescene = 'hall'",
-         "inventory gatekey has an unknown homescene hall, which names no scene", kQuiet, ""},
-        {"g.conversations.odo_intro.characterstoshow = { 'sexton' }",
-         "conversation odo_intro lists an unknown characterstoshow sexton, which names no "
-         "character of the gameplay window's characterinfo",
-         kFatal,
-         "Cannot find character 'sexton'. The gameplay window's \"characterinfo\" "
-         "(scripts/locations/common.lua) has no table of that name"},
-        // What stopped the check, or slipped past it.
-        {"table.insert(g.gatehouse.sounds, { sounds = { 'wind' } })",
-         "sound 2 of scene gatehouse's sounds has no name: nothing can name it", kQuiet, ""},
-        {"g.gatehouse.layers[1].x = 200",
-         "scene gatehouse has a backdrop, layer gatehouse_bg's image scenes/gatehouse/bg, of 800 x "
-         "600, drawn from (-200, 0) to (600, 600), short of the 800 x 600 screen",
-         kQuiet, ""},
-        // A picture's mask, and a frame no picture can have.
-        {"",
-         "area area_door's image areas/door has no mask: no picture areas/door (.png or .jpg) in "
-         "the assets folder",
-         kSaid,
-         "CreateCollisionMask failed: area 'area_door' has no mask picture 'areas/door', so it is "
-         "never hit and nothing held is used on it",
-         "areas/door.png"},
-        {"",
-         "image items/key_half1: its description items/key_half1.xml has w=\"400000000000\" in "
-         "its first frame, no whole number a picture's frame can have",
-         kQuiet, "", "items/key_half1.xml", "y=\"0\" w=\"40\"", "y=\"0\" w=\"400000000000\""},
-        // What stopped the check, or showed a value as no author wrote it.
-        {"g.inventory[2].name = { 'oilcan' }",
-         "inventory 2 of gameplayinstructions's inventory has name = { \"oilcan\" }, no text: "
-         "nothing can name it",
-         kQuiet, ""},
-        {"g.events[3].name = { 'x' }",
-         "event 3 of gameplayinstructions's events has name = { \"x\" }, no text: nothing can "
-         "name it",
-         kQuiet, ""},
-        {"g.minigames.lockpanel = { 'x' }",
-         "gameplayinstructions's minigames has lockpanel = { \"x\" }, no text: it is never read",
-         kQuiet, ""},
-        {"g.scenes = { {}, 'gatehouse', 'storeroom', 'lockpanel' }",
-         "gameplayinstructions has {} in its scenes, no name: it is never read", kQuiet, ""},
-        // A layer's children, read only inside its "children" table.
-        {"g.gatehouse.layers[1].list = { {} }",
-         "layer gatehouse_bg has the key list, which no layer has: it is never read", kQuiet, ""},
-        {"g.gatehouse.layers[2].children = { action = 'showall' }",
-         "layer gatehouse_door's children has no list, which every children table needs", kFatal,
-         "Picture 'gatehouse_door' has a \"children\" table without its \"list\" of child "
-         "pictures"},
-        {"g.gatehouse.layers[2].children = { list = { { imag = 'scenes/gatehouse/door' } } }",
-         "child picture 1 of layer gatehouse_door's children's list has the key imag, which no "
-         "child picture has: it is never read",
-         kQuiet, ""},
-        // More keys no table of their kind has.
-        {"g.lockpanel.text[1].initalalpha = 0",
-         "text lock_help has the key initalalpha, which no text has: it is never read", kQuiet, ""},
-        {"g.gatehouse.particles[1].scrpt = 'fx/mist.lua'",
-         "particle lamp_glow has the key scrpt, which no particle has: it is never read", kQuiet,
-         ""},
-        {"g.animations[1].nextanimation = { 'door_swing' }",
-         "animation door_swing has the key nextanimation, which no animation has: it is never "
-         "read",
-         kQuiet, ""},
-        {"g.gatehouse.areas[1].events.gatekey.eventnam = 'open_door'",
-         "area area_door's events.gatekey has the key eventnam, which no area's events entry has: "
-         "it is never read",
-         kQuiet, ""},
-        {"", "Location { } has the key numbr, which no Location { } has: it is never read", kFatal,
-         "Cannot find playlist for current location! The window's \"playlist\" has no "
-         "\"location00\", the entry of its \"locationnumber\" 0",
-         kLocation.c_str(), "number = 1,", "numbr = 1,"},
-        // The playlist's scenes and music.
-        {"",
-         "the gameplay window's playlist.location01 has the key storoom, which names no scene of "
-         "the location's scenes: it is never read",
-         kQuiet, "", kLocation.c_str(), "storeroom = { \"music_gatehouse\" }",
-         "storoom = { \"music_gatehouse\" }"},
-        {"",
-         "scene lockpanel has no music: the gameplay window's playlist.location01 has no "
-         "lockpanel, so the scene is silent",
-         kQuiet, "", kLocation.c_str(), "lockpanel = { \"music_puzzle\" },", ""},
-        {"",
-         "no sound music_puzle in assets (the gameplay window's playlist.location01's lockpanel)",
-         kQuiet, "", kLocation.c_str(), "{ \"music_puzzle\" }", "{ \"music_puzle\" }"},
-        // More values of another type, and words the engine knows.
-        {"g.gatehouse.layers[2].tint = 'red'",
-         "layer gatehouse_door has tint = \"red\", no table: it is never read", kQuiet, ""},
-        {"g.animations[1].fade.smoothing = 'slow'",
-         "animation door_swing's fade has an unknown smoothing slow, which names no pace of the "
-         "game's",
-         kQuiet, ""},
-        {"g.gatehouse.layers[2].animation = 'wrapp'",
-         "layer gatehouse_door has an unknown animation wrapp, which names no way of running "
-         "frames",
-         kQuiet, ""},
-        // More names that name nothing.
-        {"g.events[2].areastoactivate = { 'area_dor' }",
-         "event open_door lists an unknown areastoactivate area_dor, which names no area of the "
-         "location's scenes",
-         kQuiet, ""},
-        {"g.gatehouse.items[1].inventory = 'gatkey'",
-         "item item_key_1 has an unknown inventory gatkey, which names no object of the "
-         "location's inventory",
-         kQuiet, ""},
-        {"g.events[6].particlestoactivate = { 'lamp_glw' }",
-         "event event_electroniclockcomplete lists an unknown particlestoactivate lamp_glw, which "
-         "names no particle effect of the location's scenes",
-         kQuiet, ""},
-        {"g.animations[1].activatesounds = { 'gate_wnd' }",
-         "animation door_swing lists an unknown activatesounds gate_wnd, which names no sound of "
-         "the location's scenes",
-         kQuiet, ""},
-        {"g.events[2].inventorytodeactivate = { 'gatky' }",
-         "event open_door lists an unknown inventorytodeactivate gatky, which names no object of "
-         "the location's inventory",
-         kQuiet, ""},
-        // More missing pictures and masks.
-        {"g.storeroom.items[1].image = 'items/oilcn'",
-         "no image items/oilcn in assets (item item_oilcan's image)", kQuiet, ""},
-        {"g.inventory[3].image = 'inventory/lampglas'",
-         "no image inventory/lampglas in assets (inventory lampglass's image)", kQuiet, ""},
-        {"",
-         "item item_oilcan's image items/oilcan has no mask: no picture items/oilcan (.png or "
-         ".jpg) in the assets folder",
-         kQuiet, "", "items/oilcan.png"},
-        {"",
-         "inventory lampglass's image inventory/lampglass has no mask: no picture "
-         "inventory/lampglass (.png or .jpg) in the assets folder",
-         kQuiet, "", "inventory/lampglass.png"},
-        // Counts that do not match.
-        {"",
-         "scripts/game.lua has kLocationCount = 4, but its kLocationScripts lists 3 locations: the "
-         "game plays the 3 listed",
-         kQuiet, "", "scripts/game.lua", "kLocationCount = 3", "kLocationCount = 4"},
-        {"",
-         "scripts/game.lua has kLocationCount = 2, but its kLocationScripts lists 3 locations: the "
-         "game plays the 3 listed",
-         kQuiet, "", "scripts/game.lua", "kLocationCount = 3", "kLocationCount = 2"},
-        {"",
-         "the playlist has no entry for the location's number: the gameplay window's playlist has "
-         "no location02, for its locationnumber 2",
-         kFatal,
-         "Cannot find playlist for current location! The window's \"playlist\" has no "
-         "\"location02\", the entry of its \"locationnumber\" 2",
-         kLocation.c_str(), "number = 1,", "number = 2,"},
-        // What the check's play of the location finds can never be finished, each named where
-        // play stops.
-        {"g.events[11].action = nil",
-         "the location can never be finished: no event has the action \"scene_complete\"", kStuck,
-         ""},
-        {"g.lockpanel.items = { table.remove(g.storeroom.items, 3) }",
-         "item item_wick lies in the puzzle scene lockpanel, where nothing is found: inventory "
-         "wick is never whole",
-         kStuck, ""},
-        {"table.remove(g.events[1].areastoactivate, 5)",
-         "area area_lamp_wick is never switched on: no event has it in its areastoactivate", kStuck,
-         ""},
-        {"g.inventory[4].canbeplacedinhud = false",
-         "inventory wick is held only by the hand (canbeplacedinhud = false), but event "
-         "event_electroniclockcomplete hands it to the strip by inventorytoactivate, which never "
-         "shows it",
-         kStuck, ""},
-        {"g.events[2].areastodeactivate = { 'area_backdoor' }",
-         "once the player is in scene storeroom, the location can never be finished: no way from "
-         "there leads back to gatehouse",
-         kStuck, ""},
-        {"g.gatehouse.items[2].name = 'item_key_b'",
-         "tutorial prompt tutorial_item waits for a click on the item item_key_2, which the "
-         "location lacks",
-         kStuck, ""},
-        {"g.inventory[4].canbeplacedinhud, g.inventory[4].homescene = false, 'lockpanel' "
-         "g.events[6].inventorytoaddtoscene, g.events[6].inventorytoactivate = { 'wick' }, nil",
-         "inventory wick's homescene lockpanel is a puzzle scene, where event "
-         "event_electroniclockcomplete's inventorytoaddtoscene places it",
-         kStuck, ""},
-        {"g.inventory[1].canbeplacedinhud, g.inventory[1].homescene = false, 'lockpanel' "
-         "g.events[1].inventorytoequip = 'gatekey'",
-         "inventory gatekey is held only by the hand, and its homescene lockpanel is a puzzle "
-         "scene: once a use misses, it lies there",
-         kStuck, ""},
-        {"g.minigames.lockpanel = 'heavensscene' g.events[6].name = 'event_heavenscomplete'",
-         "puzzle scene lockpanel can never be solved: scripts/minigames/searchingtheheavens.lua's "
-         "answer rect03 (375, 505 to 425, 555) lies where the lens never reaches",
-         kStuck, "", "scripts/minigames/searchingtheheavens.lua", "y1 = 205, x2 = 425, y2 = 255",
-         "y1 = 505, x2 = 425, y2 = 555"},
-        {"g.inventory[4].canbeplacedinhud, g.inventory[4].homescene = false, nil "
-         "g.events[6].inventorytoaddtoscene, g.events[6].inventorytoactivate = { 'wick' }, nil",
-         "inventory wick has no homescene, so event event_electroniclockcomplete's "
-         "inventorytoaddtoscene places it nowhere",
-         kStuck, ""},
-        {"g.events[3].eventtoactivateonclick = 'goto_storeroom'",
-         "once event goto_storeroom is armed by eventtoactivateonclick, the location can never be "
-         "finished: each click runs it, and it arms itself again",
-         kStuck, ""},
-        {"",
-         "scripts/game.lua lists this location 2 times in kLocationScripts (records 0, 2): it is "
-         "played again at each, and the location meant for the other place is never played",
-         kQuiet, "", "scripts/game.lua", "\"scripts/locations/crypt.lua\",",
-         "\"scripts/locations/gatehouse.lua\","},
-        // Inside the tables the engine reads, and values the check must not stop on.
-        {"g.lockpanel.text[1].text.strng = g.lockpanel.text[1].text.string",
-         "text lock_help's text has the key strng, which no text object has: it is never read",
-         kQuiet, ""},
-        {"g.lockpanel.text[1].text.font = 'fonts/light.mvec'",
-         "text lock_help's text has font = \"fonts/light.mvec\", no table: it is never read",
-         kQuiet, ""},
-        {"g.gatehouse.particles[1].data.dCenter = { 330, 'middle' }",
-         "particle lamp_glow's data's dCenter has [2] = \"middle\", no number: it is taken as 0",
-         kQuiet, ""},
-        {"g.gatehouse.particles[1].functions = { 'fSine' }",
-         "particle lamp_glow lists an unknown functions fSine, which names no function of the "
-         "engine's for particle scripts",
-         kQuiet, ""},
-        {"g.events[1].areastoactivate[1] = 0/0",
-         "event start has 0/0, no number, in its areastoactivate: it names nothing", kQuiet, ""},
-        {"g.lockpanel.areas[1].name = 'area_backdoor'",
-         "area area_backdoor is named twice (storeroom and lockpanel): areas are found by name",
-         kQuiet, ""},
-        {"",
-         "image items/key_half1: its description items/key_half1.xml has frame 0 at (0, 0), 400 "
-         "x 40, past its sheet items/key_half1.png of 40 x 40",
-         kQuiet, "", "items/key_half1.xml", "<frame x=\"0\" y=\"0\" w=\"40\"",
-         "<frame x=\"0\" y=\"0\" w=\"400\""},
-        // What the game says as it loads or plays: each line names the file, the entity and the
-        // key, and a fault met again and again is said once.
-        {"g.soundeffects = { { name = 'gh_rain', sounds = { 'wind' } } } "
-         "g.events[1].soundstoactivate = { 'gh_rain' }",
-         "sound gh_rain of the location's soundeffects is never heard: nothing starts the "
-         "location's own sounds",
-         kSaid,
-         "The location has no scene sound 'gh_rain', which event 'start' names: it is a sound of "
-         "the location's \"soundeffects\", which events and animations do not start"},
-        {"g.gatehouse.layers[2].path = { filename = 'scenes/gatehouse/flight.txt', loop = true, "
-         "duration = 20 }",
-         "no file scenes/gatehouse/flight.txt in assets (layer gatehouse_door's path's filename)",
-         kSaid,
-         "Picture 'gatehouse_door' has a \"path\" motion whose \"filename\" "
-         "'scenes/gatehouse/flight.txt' cannot be read: it does not move along it"},
-        {"g.gatehouse.layers[2].path = { filenme = 'scenes/gatehouse/flight.txt', loop = true, "
-         "duration = 20 }",
-         "layer gatehouse_door's path has the key filenme, which no path has", kSaid,
-         "Picture 'gatehouse_door' has a \"path\" motion whose \"filename\" is missing: it does "
-         "not move along it"},
-        {"g.gatehouse.sounds[1].initialdelay = 0",
-         "no sound wind in assets (sound gate_wind's sounds)", kSaid,
-         "Sound 'gate_wind' has 'wind' in its \"sounds\", which audio/snd.txt lacks: it is never "
-         "heard",
-         "audio/snd.txt", ",wind,22,", ",wnd,22,"},
-        {"g.minigames.lockpnel, g.minigames.lockpanel = g.minigames.lockpanel, nil",
-         "minigame scene lockpnel is not a scene", kSaid,
-         "The location has no scene 'lockpnel', which \"minigames\" names for the puzzle "
-         "'electroniclockscene': no scene plays it"},
-        {"g.events[1].inventorytomakeinvisible = { 'gatekey' }",
-         "initial_event has an action or makes objects invisible", kSaid,
-         "The location's \"initial_event\" 'start' makes inventory object 'gatekey' invisible "
-         "(\"inventorytomakeinvisible\")"},
-        {"", "inventory gatekey's image inventory/gatekey has no mask", kSaid,
-         "CreateCollisionMaskAndHilite failed: inventory object 'gatekey' has no mask picture "
-         "'inventory/gatekey', so it is not shown",
-         "inventory/gatekey.png"},
-    };
-    for (const auto& mistake : mistakes)
+    for (const Mistake& mistake : kMistakes)
     {
         SCOPED_TRACE(mistake.lua + std::string(" ") + (mistake.file ? mistake.file : ""));
-        plant(mistake.lua);
-        const fs::path shared = game / "assets" / (mistake.file ? mistake.file : "");
-        const std::string kept = mistake.file ? ReadFile(shared) : "";
-        if (mistake.file && mistake.from == nullptr)
-            fs::remove(shared);
-        else if (mistake.file)
-        {
-            std::string spoilt = kept;
-            ASSERT_NE(spoilt.find(mistake.from), std::string::npos) << mistake.from;
-            WriteFile(shared, spoilt.replace(spoilt.find(mistake.from),
-                                             std::string(mistake.from).size(), mistake.to));
-        }
+        const std::string kept = Spoil(mistake);
         const std::string output = Check(game, status);
-        EXPECT_NE(output.find(kLocation + ": " + mistake.check), std::string::npos) << output;
-        EXPECT_EQ(status, 1);
+        if (*mistake.check == '\0')
+            EXPECT_EQ(output, kLocation + ": no faults\n");
+        else
+            EXPECT_NE(output.find(kLocation + ": " + mistake.check), std::string::npos) << output;
+        EXPECT_EQ(status, *mistake.check == '\0' ? 0 : 1);
         // The check goes on past every mistake, and shows each value as written.
         EXPECT_EQ(output.find("the lint stopped"), std::string::npos) << output;
         EXPECT_EQ(output.find("table: 0x"), std::string::npos) << output;
@@ -581,8 +713,30 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
                     << log;
             }
         }
-        if (mistake.file)
-            WriteFile(shared, kept);
+        Mend(mistake, kept);
+    }
+}
+
+// The check's verdict is the game's: each planted location it calls unfinishable the game's walk
+// does not finish, and each it lets pass the game plays to its end. Every "never finished" line
+// names an entity of its planted cause (the table's line).
+TEST_F(AuthoringMistakesTest, TheCheckCallsUnfinishedWhatTheGamesPlayCannotFinish)
+{
+    Plant("");
+    ASSERT_TRUE(WalkEnds()) << ReadFile(LogFile());
+    for (const Mistake& mistake : kMistakes)
+    {
+        if (mistake.load != kStuck && mistake.load != kFinishes)
+            continue;
+        SCOPED_TRACE(mistake.lua + std::string(" ") + (mistake.file ? mistake.file : ""));
+        const std::string kept = Spoil(mistake);
+        int status = -1;
+        const std::string output = Check(mGame, status);
+        const bool never =
+            output.find(kLocation + ": the location can never be finished") != std::string::npos;
+        EXPECT_EQ(never, mistake.load == kStuck) << output;
+        EXPECT_EQ(WalkEnds(mistake.after, mistake.extra), !never) << ReadFile(LogFile());
+        Mend(mistake, kept);
     }
 }
 
