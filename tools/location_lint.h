@@ -306,8 +306,11 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
     // The frames of every picture's description, which set the parts an object's picture shows.
     script.DoLuaString("_frames = {}");
     std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(assets, error), end; !error && it != end;
-         it.increment(error))
+    // An assets folder may be made of links to the game's folders.
+    const auto options = std::filesystem::directory_options::follow_directory_symlink |
+                         std::filesystem::directory_options::skip_permission_denied;
+    for (std::filesystem::recursive_directory_iterator it(assets, options, error), end;
+         !error && it != end; it.increment(error))
     {
         const std::filesystem::path& path = it->path();
         if (path.extension() != ".xml" || !it->is_regular_file(error))

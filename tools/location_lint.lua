@@ -2021,6 +2021,15 @@ if initial ~= nil and first ~= nil then
                     Why(name, seen)
                 elseif played.ran[name] and key == "inventorytoactivate" then
                     -- Handed out but never whole: its items are not all found.
+                    local shown = PictureParts(o)
+                    if table.getn(itemsOf[o] or {}) > 0 and shown < PartCount(object) then
+                        local frames = type(_frames) == "table" and _frames[object.image or ""]
+                        Root("inventory " .. o .. "'s picture " .. tostring(object.image)
+                            .. " shows " .. shown .. " parts (its description has "
+                            .. tostring(frames or 0) .. " frames: the whole, its silhouette, "
+                            .. "then a frame a part), and the game counts no find of a part it "
+                            .. "lacks: it is never whole")
+                    end
                     if table.getn(itemsOf[o] or {}) == 0 then
                         Root("inventory " .. o .. " has no item: no find gives a part of it, so "
                             .. "it is never whole and never used (event " .. name

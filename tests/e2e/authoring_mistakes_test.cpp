@@ -515,8 +515,11 @@ const Mistake kMistakes[] = {
      kStuck, ""},
     {"table.remove(g.storeroom.items, 1)",
      "inventory oilcan has no item: no find gives a part of it, so it is never whole", kStuck, ""},
-    // What the game finishes: three finds of one part make a three-part object whole, and
-    // an order that uses the oil can before the glass hides it.
+    {"g.inventory[2].image = 'items/oilcan'",
+     "inventory oilcan's picture items/oilcan shows 0 parts (its description has 1 frames", kStuck,
+     ""},
+    // What the game finishes: three finds of one part make a three-part object whole, and an
+    // order that uses the oil can before the glass hides it.
     {"g.inventory[1].partcount = 3 g.gatehouse.items[2].inventoryparts = { 1 } "
      "table.insert(g.gatehouse.items, { name = 'item_key_3', depth = 10, inventory = "
      "'gatekey', inventoryparts = { 1 }, image = 'items/key_half1', x = 250, y = 450 })",
