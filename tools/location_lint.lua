@@ -1594,13 +1594,54 @@ local function GroupDone(s, group)
     end
     return any
 end
+-- A find: its parts counted, and the find that makes its object whole runs the object's event.
+local function Find(s, i)
+    local o = i.inventory
+    s.found[i.name] = true
+    local wasWhole = IsWhole(s, o)
+    for _, written in ipairs(type(i.inventoryparts) == "table" and i.inventoryparts or {}) do
+        -- A part its picture lacks is said and not counted.
+        local part = AsNumber(written) or 0
+        if part >= 1 and part <= PictureParts(o) then
+            s.parts[o] = (s.parts[o] or 0) + 1
+            s.parts[o .. " " .. part] = true
+        end
+    end
+    if not wasWhole and IsWhole(s, o) and type(inventory[o].event) == "string" then
+        Run(s, inventory[o].event, {})
+    end
+end
+-- The items that can be found at once with nothing lost: no event runs of it, and the player
+-- can walk back from its scene. Finds commute, so play takes them all rather than each order.
+local function FindAtOnce(s)
+    if s.prompt ~= nil or next(s.armed) ~= nil then
+        return false
+    end
+    local any = false
+    for _, list in pairs(itemsOf) do
+        for _, i in ipairs(list) do
+            local scene = items[i.name]
+            if s.itemsOn[i.name] and not s.found[i.name] and s.reach[scene]
+                and puzzleOf[scene] == nil and OnPicture(i)
+                and type(inventory[i.inventory].event) ~= "string"
+                and Reach({ at = scene, on = s.on, done = s.done })[s.at] then
+                Find(s, i)
+                any = true
+            end
+        end
+    end
+    return any
+end
 -- What follows by itself: a group whose areas are all done runs its event, and a prompt waiting
 -- for a click on a thing the location lacks shows.
+local ShowPrompt
 local function Settle(s)
     s.reach = Reach(s)
+    ShowPrompt(s)
     local again = true
     while again do
-        again = false
+        again = FindAtOnce(s)
+        ShowPrompt(s)
         for _, group in ipairs(Sorted(type(g.groupevents) == "table" and g.groupevents or {})) do
             local key = tostring(group)
             if not s.groups[key] and GroupDone(s, key) and type(g.groupevents[group]) == "string" then
@@ -1611,6 +1652,14 @@ local function Settle(s)
             end
         end
     end
+    ShowPrompt(s)
+    -- A walk takes clicks, which an armed event or a prompt holds.
+    if s.prompt ~= nil or next(s.armed) ~= nil then
+        s.reach = { [s.at] = true }
+    end
+    return s
+end
+ShowPrompt = function(s)
     for _, p in ipairs(prompts) do
         local held, shown = false, 0
         for o in pairs(inventory) do
@@ -1623,11 +1672,6 @@ local function Settle(s)
             s.prompt = p
         end
     end
-    -- A walk takes clicks, which an armed event or a prompt holds.
-    if s.prompt ~= nil or next(s.armed) ~= nil then
-        s.reach = { [s.at] = true }
-    end
-    return s
 end
 -- What the player can do now, each { id, kind, what, area, scene }: an armed event or a prompt
 -- takes every click.
@@ -1700,23 +1744,8 @@ local function Apply(s, act)
         t.usedOn[act.object] = t.usedOn[act.object] or act.area
         Run(t, act.what, {})
     elseif act.kind == "item" then
-        local i = act.what
-        local o = i.inventory
-        t.at = items[i.name]
-        t.found[i.name] = true
-        local wasWhole = IsWhole(t, o)
-        for _, written in ipairs(type(i.inventoryparts) == "table" and i.inventoryparts or {}) do
-            -- A part its picture lacks is said and not counted.
-            local part = AsNumber(written) or 0
-            if part >= 1 and part <= PictureParts(o) then
-                t.parts[o] = (t.parts[o] or 0) + 1
-                t.parts[o .. " " .. part] = true
-            end
-        end
-        -- The find that makes it whole runs its object's event.
-        if not wasWhole and IsWhole(t, o) and type(inventory[o].event) == "string" then
-            Run(t, inventory[o].event, {})
-        end
+        t.at = items[act.what.name]
+        Find(t, act.what)
     elseif act.kind == "puzzle" then
         t.at = act.what
         t.solved[act.what] = true
@@ -1728,7 +1757,7 @@ local function Apply(s, act)
 end
 -- Every moment play can come to from `start`, whatever the player does in whatever order (up to
 -- kMostMoments); which of them can still reach the end; and every fact any of them held.
-local kMostMoments = 20000
+local kMostMoments = 5000
 local function Explore(start)
     local seen = {}
     for _, key in ipairs(kSeen) do
@@ -1913,7 +1942,13 @@ if initial ~= nil and first ~= nil then
         end
         return nil
     end
-    if not played.complete and play.whole then
+    if not play.whole then
+        -- Past its bound the play judges only what it found: an order that finishes.
+        if not played.complete then
+            Fault("the check's play stopped after " .. kMostMoments .. " moments of play, and "
+                .. "did not judge whether the location can be finished: play it to its end")
+        end
+    elseif not played.complete then
         -- What is missing on the way to the end: each step that never comes, followed back to
         -- what holds it up. A step met again on its own way back is a circle no play enters.
         local said, roots = {}, {}
@@ -2243,7 +2278,7 @@ if initial ~= nil and first ~= nil then
         for _, text in ipairs(roots) do
             Fault(text)
         end
-    elseif play.whole then
+    else
         -- A step from a moment that can still reach the end to one that never can: said when it
         -- is one a player takes unawares.
         local said = {}
