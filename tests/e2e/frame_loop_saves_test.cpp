@@ -663,6 +663,95 @@ TEST_F(CloseSavesTest, AFolderThatStopsAnsweringHoldsNoCloseNorStartAndLosesNoth
     EXPECT_EQ(WaitForEnd(again), 0);
 }
 
+// The player's files are another owner's (mode 600; root, who runs the tests, is refused nothing,
+// so the opens are refused as they would be): the start says so on standard error for each, starts
+// without them, and a whole session (a new player into the Gatehouse, a close) writes neither;
+// the close says what it could not save, and the player's load read neither again. Once the
+// files can be read, they hold what they held.
+TEST_F(CloseSavesTest, FilesThePlayerCannotReadAreSaidAndNeverReplaced)
+{
+    const int made = StartTraced(NewPlayer("Ann") + "wait 80\nclose\n", kFromTheMenu);
+    ASSERT_GT(made, 0);
+    ASSERT_EQ(WaitForEnd(made), 0);
+    const std::string prefs = ReadFile(File("prefs.dat"));
+    const std::string scores = ReadFile(File("hiscore.dat"));
+    ASSERT_FALSE(prefs.empty());
+    ASSERT_FALSE(scores.empty());
+
+    mRunEnv = {"MURKWELL_REFUSED_OPEN=prefs.dat,hiscore.dat"};
+    mErrorFile = mRoot / "errors_refused.txt";
+    fs::remove(LogFile());
+    const int pid = StartTraced(NewPlayer("Bob") + "wait 80\nclose\n", kFromTheMenu);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    const std::string errors = ReadFile(mErrorFile);
+    for (const char* file : {"prefs.dat", "hiscore.dat"})
+        EXPECT_NE(errors.find("ERROR: '" + File(file).string() +
+                              "' is there but could not be read: the game starts without what it "
+                              "holds, and no save of this run writes it"),
+                  std::string::npos)
+            << errors;
+    EXPECT_NE(errors.find(NotSaved()), std::string::npos) << errors;
+    EXPECT_NE(errors.find(ScoresNotSaved()), std::string::npos) << errors;
+    const std::string log = ReadFile(LogFile());
+    const std::string refused =
+        "ERROR: Preferences file '" + File("prefs.dat").string() + "' was not read: ";
+    EXPECT_NE(log.find(refused), std::string::npos) << log;
+    EXPECT_EQ(log.find(refused), log.rfind(refused)) << "read again at the player's load";
+    EXPECT_EQ(ReadFile(File("prefs.dat")), prefs);
+    EXPECT_EQ(ReadFile(File("hiscore.dat")), scores);
+    EXPECT_FALSE(fs::exists(File("prefs.dat.bad")));
+    EXPECT_FALSE(fs::exists(File("hiscore.dat.bad")));
+
+    mRunEnv.clear();
+    const int again = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
+    ASSERT_GT(again, 0);
+    ASSERT_TRUE(UntilTraced(again, "menu Ann"));
+    ASSERT_EQ(kill(again, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(again), 0);
+}
+
+// Every request on the data folder answers 400 ms late (a home folder over a slow network): a
+// slow answer is an answer. On a fresh folder at that pace the new player's record and her score
+// row are written during play. A whole session on it then reads both at the start, within its
+// bound (the read of a file takes four requests, more than a second), shows her, takes up her
+// record in the Gatehouse and closes: nothing is lost, and nothing is said lost.
+TEST_F(CloseSavesTest, ASlowFolderKeepsTheRecordAndTheScores)
+{
+    mRunEnv = {"MURKWELL_SLOW_FOLDER=400:" + Folder().string()};
+    const auto written = [&]
+    {
+        const auto players = Players();
+        return players.contains("Ann") && players.at("Ann") == kStateInLocation &&
+               DumpHiscores(File("hiscore.dat")).find("name \"Ann\"") != std::string::npos;
+    };
+    const int made = StartTraced(NewPlayer("Ann"), kFromTheMenu);
+    ASSERT_GT(made, 0);
+    ASSERT_TRUE(UntilTraced(made, "location 0"));
+    ASSERT_TRUE(Until(made, written, "the player and her row written at that pace"));
+    ASSERT_EQ(kill(made, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(made), 0);
+    std::string errors = ReadFile(mErrorFile);
+    EXPECT_EQ(errors.find("did not answer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("before the end"), std::string::npos) << errors;
+
+    mErrorFile = mRoot / "errors_session.txt";
+    const int pid = StartTraced("focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) +
+                                    "await \"location 0\"\nwait 80\nclose\n",
+                                kFromTheMenu);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    const Traces traces = TracesSoFar();
+    EXPECT_NE(std::find(traces.begin(), traces.end(), "menu Ann"), traces.end())
+        << testing::PrintToString(traces);
+    EXPECT_NE(std::find(traces.begin(), traces.end(), "location 0"), traces.end())
+        << testing::PrintToString(traces);
+    errors = ReadFile(mErrorFile);
+    EXPECT_EQ(errors.find("did not answer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("before the end"), std::string::npos) << errors;
+    EXPECT_TRUE(written()) << Prefs() << DumpHiscores(File("hiscore.dat"));
+}
+
 // Both locks held past the close's deadline: by a holder stopped in its saves (the test), and by
 // another copy whose saves hang in a flush. This copy's close ends within its deadline, however
 // many waits for the locks its saves of both files would make, and says what it lost. The holder

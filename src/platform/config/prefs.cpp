@@ -485,7 +485,8 @@ void TPrefs::Load()
 
     std::vector<uint8_t> data;
     TSharedSave::TRead read = TSharedSave::TRead::kMissing;
-    // A file that does not answer is started without, and never saved over in this run.
+    // A file that does not answer, or cannot be read, is started without, and never saved over
+    // unread.
     if (!mSaves.ReadAtStart(&ReadAt, data, read))
     {
         RememberGroups();
@@ -494,6 +495,7 @@ void TPrefs::Load()
     switch (read)
     {
     case TSharedSave::TRead::kMissing:
+    case TSharedSave::TRead::kUnreadable: // ReadAtStart answers false for it
         RememberFile(data, false);
         break;
     case TSharedSave::TRead::kRefused:
@@ -528,6 +530,8 @@ TSharedSave::TRead TPrefs::ReadAt(const TString& location, const TString& shown,
         return TSharedSave::TRead::kMissing;
     case TFileRead::kRead:
         return TSharedSave::TRead::kRead;
+    case TFileRead::kUnreadable:
+        return TSharedSave::TRead::kUnreadable;
     default:
         return TSharedSave::TRead::kRefused;
     }
@@ -539,11 +543,11 @@ TPrefs::TFileRead TPrefs::ReadOpenFile(TFile& file, const TString& shown,
     data.clear();
     if (!file.IsOpen())
     {
-        if (!file.Refused())
+        if (file.Missing())
             return TFileRead::kMissing;
         Log("ERROR: Preferences file '%s' was not read: %s", shown.c_str(),
             file.GetError().c_str());
-        return TFileRead::kRefused;
+        return file.Refused() ? TFileRead::kRefused : TFileRead::kUnreadable;
     }
     // Refused unread when too large: neither a huge file nor one that grows while it is read
     // costs more than the largest a save writes.
@@ -551,6 +555,14 @@ TPrefs::TFileRead TPrefs::ReadOpenFile(TFile& file, const TString& shown,
     if (fits)
     {
         data = ReadWholeFile(file, kMaxFile);
+    }
+    // A read the disk failed delivered part of the file: that part is no file of its own.
+    if (const int error = file.ReadError())
+    {
+        file.Close();
+        data.clear();
+        Log("ERROR: Preferences file '%s' was not read: %s", shown.c_str(), std::strerror(error));
+        return TFileRead::kUnreadable;
     }
     file.Close();
     if (!fits || data.size() > kMaxFile)

@@ -187,6 +187,8 @@ private:
         kMissing, // nothing at the name
         kRead,    // `data` holds the whole file
         kRefused, // something no reader takes (logged): no regular file, or too large
+        // a file the system refused to open or read (logged): there, but not known
+        kUnreadable,
     };
     // The file at a resolved location (TSharedSave::TReader).
     static TSharedSave::TRead ReadAt(const TString& location, const TString& shown,

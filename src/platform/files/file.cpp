@@ -73,9 +73,11 @@ bool TFile::OpenAt(const TString& location, int mode)
     Close();
     mError = TString();
     mRefused = false;
+    mMissing = false;
     if (location.Length() == 0)
     {
         mError = "no such file";
+        mMissing = true;
         return false;
     }
     TFileData* data = nullptr;
@@ -99,6 +101,7 @@ bool TFile::Take(TFileData* data, const TString& location, int mode)
     {
         mError = data->GetError();
         mRefused = data->Refused();
+        mMissing = data->Missing();
         if (mError.Length() == 0)
             mError = "no such file";
         delete data;

@@ -55,6 +55,9 @@ public:
     // The last open found something at the location that is no file to read: a folder, a FIFO, a
     // device.
     virtual bool Refused() const { return false; }
+    // The last open found nothing at the location. A kind that cannot tell takes every failed open
+    // that refused nothing as one.
+    virtual bool Missing() const { return !Refused(); }
     // The system's error of a read that failed (0 when none did): a read that delivers nothing has
     // met the end or this.
     virtual int ReadError() const { return 0; }
@@ -96,6 +99,10 @@ public:
     // The last Open failed on something that is there but is no regular file (a folder, a FIFO,
     // a device, a link to one): never read, so a reader can take it as damaged, not as missing.
     bool Refused() const { return mRefused; }
+    // The last Open failed because nothing is at the name. An open the system refused (EACCES, EIO,
+    // EMFILE...) is neither this nor Refused: a file is there that could not be read, and it is
+    // never taken as missing.
+    bool Missing() const { return mMissing; }
     // The system's error of a read of the open file that failed; 0 when none did.
     int ReadError() const;
 
@@ -105,6 +112,7 @@ private:
     TFileData* mData = nullptr;
     TString mError;
     bool mRefused = false;
+    bool mMissing = false;
 };
 
 // Writes `size` bytes as the whole of the file (a temporary file renamed over the old one, when

@@ -2,6 +2,7 @@
 #include "platform/files/file_data.h"
 
 #include "platform/log.h"
+#include "sys/files/folder_faults.h"
 #include "sys/files/paths.h"
 #include "sys/files/save_waits.h"
 
@@ -62,7 +63,9 @@ bool TDiskFileData::Open(const TString& location, int mode)
 {
     Close();
     mError = TString();
+    mLocation = location;
     mRefused = false;
+    mMissing = false;
     mNoReplace = false;
     mReplaceCheck = nullptr;
     mWriteError = 0;
@@ -109,8 +112,14 @@ bool TDiskFileData::Open(const TString& location, int mode)
         // start) until a writer came, and a device such as /dev/zero never ends.
         std::string reason;
         mStream = sys::OpenRegularFile(location.c_str(), how[0] == 'a', reason, mRefused);
+        // Only nothing at the name is a missing file: one the system refused to open (another
+        // owner's, a failing disk, too many files open) is there all the same.
+        const int error = errno;
         if (mStream == nullptr)
+        {
+            mMissing = !mRefused && (error == ENOENT || error == ENOTDIR);
             mError = TString(reason.c_str());
+        }
     }
     mLastRead = -1;
     return mStream != nullptr;
@@ -241,6 +250,7 @@ int TDiskFileData::Length()
 {
     if (mStream == nullptr)
         return 0;
+    sys::WaitAsASlowFolderWould(mLocation.c_str());
     long here = std::ftell(mStream);
     std::fseek(mStream, 0, SEEK_END);
     long length = std::ftell(mStream);
@@ -262,6 +272,7 @@ int TDiskFileData::Read(void* buffer, int count)
 {
     if (mStream == nullptr || buffer == nullptr || count <= 0)
         return 0;
+    sys::WaitAsASlowFolderWould(mLocation.c_str());
     auto* out = static_cast<uint8_t*>(buffer);
     int delivered = 0;
     if (!mTextRead)
@@ -301,6 +312,7 @@ int TDiskFileData::Write(const void* buffer, int count)
 {
     if (mStream == nullptr || buffer == nullptr || count <= 0)
         return 0;
+    sys::WaitAsASlowFolderWould(mLocation.c_str());
     const size_t written = std::fwrite(buffer, 1, static_cast<size_t>(count), mStream);
     if (written != static_cast<size_t>(count) && mWriteError == 0)
         mWriteError = errno != 0 ? errno : EIO;

@@ -24,6 +24,7 @@ public:
     bool AtEnd() override;
     TString GetError() const override { return mError; }
     bool Refused() const override { return mRefused; }
+    bool Missing() const override { return mMissing; }
     int ReadError() const override { return mReadError; }
     void Discard() override;
     void SetReplaceCheck(TReplaceCheck check) override { mReplaceCheck = std::move(check); }
@@ -34,7 +35,10 @@ public:
 private:
     FILE* mStream = nullptr;
     TString mError;
+    // Where it was opened: a slow folder's requests are each answered late (the tests' seam).
+    TString mLocation;
     bool mRefused = false;
+    bool mMissing = false;
     bool mNoReplace = false;
     bool mWriting = false;
     // The system's error of the first write that fell short: the file is not whole, so its close

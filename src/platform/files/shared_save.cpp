@@ -106,33 +106,96 @@ TSharedSave::~TSharedSave()
     mSaver.detach();
 }
 
+// Shared with the reading thread, which a disk that does not answer keeps past the start.
+struct TSharedSave::TStartRead
+{
+    std::vector<uint8_t> mBytes;
+    TRead mRead = TRead::kMissing;
+    // Set by the reading thread once the two above are its answer.
+    std::atomic<bool> mAnswered{false};
+};
+
 bool TSharedSave::ReadAtStart(TReader reader, std::vector<uint8_t>& bytes, TRead& read)
 {
-    // Shared with the reading thread, which a disk that does not answer keeps past the call.
-    struct TStartRead
-    {
-        std::vector<uint8_t> mBytes;
-        TRead mRead = TRead::kMissing;
-    };
     auto start = std::make_shared<TStartRead>();
     const TString location = ResolvePath(mCore->mName, false);
     const TString shown = ShownPath(mCore->mName);
-    if (sys::RunWithin(kStartReadMs, [start, reader, location, shown]
-                       { start->mRead = reader(location, shown, start->mBytes); }))
+    const bool answered = sys::RunWithin(kStartReadMs,
+                                         [start, reader, location, shown]
+                                         {
+                                             start->mRead = reader(location, shown, start->mBytes);
+                                             start->mAnswered.store(true);
+                                         });
+    bytes.clear();
+    mCore->Remember(bytes, false);
+    if (answered && start->mRead != TRead::kUnreadable)
     {
         bytes = std::move(start->mBytes);
         read = start->mRead;
         return true;
     }
-    bytes.clear();
     mUnread = true;
-    mCore->Remember(bytes, false);
+    if (answered)
+    {
+        LogAndSay(TString::Format("ERROR: '%s' is there but could not be read: the game starts "
+                                  "without what it holds, and no save of this run writes it (its "
+                                  "changes will not be kept).",
+                                  shown.c_str())
+                      .c_str());
+        return false;
+    }
+    mLateRead = std::move(start);
     LogAndSay(TString::Format("ERROR: '%s' did not answer a read in %u ms: the game starts without "
-                              "what it holds, and no save of this run writes it (its changes "
-                              "will not be kept).",
+                              "what it holds, and takes it in if it answers; until then no save "
+                              "of this run writes it.",
                               shown.c_str(), static_cast<unsigned>(kStartReadMs))
                   .c_str());
     return false;
+}
+
+void TSharedSave::AdoptLateRead(TStore& store)
+{
+    const std::shared_ptr<TStartRead> late = std::move(mLateRead);
+    const TString shown = ShownPath(mCore->mName);
+    // No save was handed over while the file was unread: the core is the owner's here.
+    switch (late->mRead)
+    {
+    case TRead::kUnreadable:
+        LogAndSay(TString::Format("ERROR: '%s' answered its read late, but could not be read: no "
+                                  "save of this run writes it (its changes will not be kept).",
+                                  shown.c_str())
+                      .c_str());
+        return;
+    case TRead::kMissing:
+        LogAndSay(TString::Format("'%s' answered its read late: there is no such file, and the "
+                                  "saves put off are made.",
+                                  shown.c_str())
+                      .c_str());
+        break;
+    case TRead::kRefused:
+        // Kept aside by the next save, as a damaged file found at the start is.
+        mCore->mDamaged = true;
+        break;
+    case TRead::kRead:
+    {
+        std::unique_ptr<TTaken> taken = store.Snapshot()->Parse(late->mBytes);
+        if (taken)
+        {
+            mCore->Remember(late->mBytes, true);
+            store.TakeIn(*taken);
+            LogAndSay(TString::Format("'%s' answered its read late: what it holds is taken in, "
+                                      "and the saves put off are made.",
+                                      shown.c_str())
+                          .c_str());
+        }
+        else
+            mCore->mDamaged = true;
+        break;
+    }
+    }
+    mUnread = false;
+    if (mUnsaved)
+        mWanted = true;
 }
 
 bool TSharedSave::PutOffUnread()
@@ -250,6 +313,15 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
     }
     std::vector<uint8_t> bytes;
     const TRead read = job.version->ReadFile(job.location, bytes);
+    if (read == TRead::kUnreadable)
+    {
+        // What it holds is not known: written over, it would be lost.
+        if (!mWriteFailureSaid)
+            Log(mWords.failed, job.shown.c_str(),
+                "the file there could not be read, and is not written over unread");
+        mWriteFailureSaid = true;
+        return result;
+    }
     // Nothing written since (or the file removed): this copy's values are the whole file.
     if (!(read == TRead::kMissing || (read == TRead::kRead && mFileExisted && bytes == mFileBytes)))
     {
@@ -332,6 +404,7 @@ TSharedSave::TResult TSharedSave::TCore::Read(TJob& job)
         result.outcome = TOutcome::kUnchanged;
         return result;
     case TRead::kRefused:
+    case TRead::kUnreadable:
         return result;
     case TRead::kRead:
         break;
@@ -411,6 +484,8 @@ void TSharedSave::Poll(TStore& store)
     // The close has left the file to its saver: nothing more is handed to it.
     if (mLeft)
         return;
+    if (mLateRead && mLateRead->mAnswered.load())
+        AdoptLateRead(store);
     std::unique_ptr<TResult> result;
     if (mInFlight)
     {
@@ -454,10 +529,13 @@ void TSharedSave::HandOver(std::unique_ptr<TJob> job)
 
 bool TSharedSave::TakeInNow(TStore& store, uint32_t waitMs)
 {
-    // A file the start could not read has no values of this copy's to stand on.
-    if (mLeft || mUnread)
+    if (mLeft)
         return false;
     Poll(store);
+    // A file the start could not read has no values of this copy's to stand on; one whose read
+    // is still on its way is taken in when it answers.
+    if (mUnread)
+        return false;
     // Waiting for that save would hold the frame for another copy's lock or the disk.
     if (mInFlight)
     {
@@ -576,6 +654,9 @@ bool TSharedSave::SavePending(TStore& store, TClock::time_point deadline)
             mCore->mName.c_str());
         mLeft = true;
     }
+    // A read of the start that answers after this is the next start's to take in: the close
+    // has said what it lost, and writes nothing more.
+    mLateRead.reset();
     // Said here, not again by the quit watch.
     mNotedUnsaved = false;
     ForgetUnsaved(this);

@@ -19,6 +19,7 @@
 
 #include "platform/strings/tstring.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,10 @@ public:
         kMissing, // nothing at the name
         kRead,    // the bytes hold the whole file
         kRefused, // something no reader takes (the store logged it)
+        // A file is there, but the system refused to open or read it (another owner's, a failing
+        // disk, too many files open; the store logged why): never taken as missing, never
+        // written over while it cannot be read.
+        kUnreadable,
     };
 
     // Another copy's save, taken apart on the saver's thread for the owner's take-in.
@@ -102,14 +107,19 @@ public:
     using TReader = TRead (*)(const TString& location, const TString& shown,
                               std::vector<uint8_t>& bytes);
     // The file read at the start, on a thread of its own and waited for kStartReadMs at most:
-    // false when the disk did not answer in time. Longer than the start's look at the file's
-    // lock, which moves no data: the read may carry the largest file a save writes (16 MB), which
-    // a busy machine takes more than a second over.
-    // The read is then left to its thread and nothing was read: the start says so (log and
-    // standard error), and no save of this run writes the file, since what it holds is not
-    // known and must not be written over by what the store holds without it.
+    // false when the disk did not answer in time, or the file could not be read (kUnreadable).
+    // Longer than the start's look at the file's lock, which moves no data: the read may carry
+    // the largest file a save writes (16 MB), which a busy machine takes more than a second over.
+    // Nothing was read then: the start says so (log and standard error), and no save writes the
+    // file while what it holds is not known, since what the store holds without it must not be
+    // written over it. A read that answers late is not thrown away: the Poll that finds it takes
+    // it in as another copy's save is taken in (a file that turns out missing is missing), and
+    // the saves put off meanwhile are made. A file that could not be read is written by no save
+    // of this run.
     static constexpr uint32_t kStartReadMs = 5000;
     bool ReadAtStart(TReader reader, std::vector<uint8_t>& bytes, TRead& read);
+    // The start could not read the file, and no save writes it now.
+    bool IsUnread() const { return mUnread; }
 
     // The file as this copy read or wrote it last: what the next save compares the file with.
     // While no save is on its way (at the load).
@@ -219,6 +229,9 @@ private:
     void NoteUnsaved();
     // A save of a file the start could not read: refused (true), its changes kept unsaved.
     bool PutOffUnread();
+    // The start's read that answered after its bound, taken in.
+    struct TStartRead;
+    void AdoptLateRead(TStore& store);
 
     std::shared_ptr<TCore> mCore;
     // The owner's.
@@ -231,8 +244,10 @@ private:
     bool mReading = false;
     bool mLeft = false;
     bool mNotedUnsaved = false;
-    // The start could not read the file: nothing is written to it in this run.
+    // The start could not read the file: nothing is written to it until it is read.
     bool mUnread = false;
+    // The start's read still on its way past its bound (shared with its thread).
+    std::shared_ptr<TStartRead> mLateRead;
     // While the close saves: the deadline its saves' lock waits end by.
     TClock::time_point mDeadline = TClock::time_point::max();
     std::thread mSaver;

@@ -224,8 +224,15 @@ THiscoreRead ReadOpenHiscoreFile(TFile& file, std::vector<uint8_t>& bytes)
     bytes.clear();
     if (!file.IsOpen())
     {
-        if (!file.Refused())
+        if (file.Missing())
             return THiscoreRead::kNoFile;
+        if (!file.Refused())
+        {
+            // There, but not known: never taken as no scores.
+            Log("ERROR: HiScores: The saved score data could not be read: %s.",
+                file.GetError().c_str());
+            return THiscoreRead::kFailed;
+        }
         Log("HiScores: The saved score data was not read: %s. Ignoring it.",
             file.GetError().c_str());
         return THiscoreRead::kRefused;

@@ -135,6 +135,8 @@ public:
             return TSharedSave::TRead::kMissing;
         case THiscoreRead::kRead:
             return TSharedSave::TRead::kRead;
+        case THiscoreRead::kFailed:
+            return TSharedSave::TRead::kUnreadable;
         default:
             return TSharedSave::TRead::kRefused;
         }
@@ -235,7 +237,8 @@ void TQmHiscores::Load()
 {
     std::vector<uint8_t> bytes;
     TSharedSave::TRead read = TSharedSave::TRead::kMissing;
-    // A file that does not answer is started without, and never saved over in this run.
+    // A file that does not answer, or cannot be read, is started without, and never saved over
+    // unread.
     if (mRecord->mSaves.ReadAtStart(&TScoreVersion::ReadAt, bytes, read))
     {
         const THiscoreLoad result =

@@ -2,6 +2,7 @@
 // stat.
 #include "sys/files/paths.h"
 
+#include "sys/files/folder_faults.h"
 #include "sys/files/save_waits.h"
 #include "sys/process/process.h"
 
@@ -212,6 +213,7 @@ bool PathAccess(const std::string& path, int mode)
 
 bool StatPath(const std::string& path, FileStat& out)
 {
+    WaitAsASlowFolderWould(path);
     struct stat st
     {
     };
@@ -232,6 +234,7 @@ void HangAsAHungMountWould(const std::string& path);
 
 bool MakeFolder(const std::string& path)
 {
+    WaitAsASlowFolderWould(path);
     if (path.empty())
         return false;
     HangAsAHungMountWould(path);
@@ -249,6 +252,7 @@ bool MakeFolder(const std::string& path)
 
 bool RemoveFile(const std::string& path)
 {
+    WaitAsASlowFolderWould(path);
     return !path.empty() && unlink(path.c_str()) == 0;
 }
 
@@ -273,11 +277,13 @@ bool CanWriteInFolder(const std::string& folder, std::string& reason)
 
 bool RenameFile(const std::string& from, const std::string& to)
 {
+    WaitAsASlowFolderWould(to);
     return !from.empty() && !to.empty() && rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to)
 {
+    WaitAsASlowFolderWould(to);
     if (from.empty() || to.empty())
     {
         errno = ENOENT;
@@ -306,6 +312,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
 
 bool PathTaken(const std::string& path)
 {
+    WaitAsASlowFolderWould(path);
     struct stat st;
     return !path.empty() && lstat(path.c_str(), &st) == 0;
 }
@@ -331,6 +338,13 @@ int OpenRegularDescriptor(const std::string& path, int flags, std::string& reaso
 {
     refused = false;
     HangAsAHungMountWould(path);
+    WaitAsASlowFolderWould(path);
+    if (const int error = RefusedOpenError(path))
+    {
+        reason = std::strerror(error);
+        errno = error;
+        return -1;
+    }
     // Without O_NONBLOCK the open itself waits for a FIFO's other end, possibly for ever.
     const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, permissions);
     if (fd < 0)
@@ -919,6 +933,7 @@ bool ProbeLockFile(const std::string& path, const LockRequest& request, uint32_t
 
 bool LockStillHeld(int handle, const std::string& path)
 {
+    WaitAsASlowFolderWould(path);
     const std::string exclusive = ExclusivePath(handle);
     if (!SameFile(handle, exclusive.empty() ? path : exclusive))
         return false;
@@ -946,6 +961,7 @@ void InjectStandInFailure(int errorNumber)
 
 FileIdentity IdentifyFile(const std::string& path)
 {
+    WaitAsASlowFolderWould(path);
     FileIdentity identity;
     struct stat st;
     if (path.empty() || lstat(path.c_str(), &st) != 0)
@@ -1120,6 +1136,7 @@ std::FILE* CreateTemporaryFile(const std::string& path, const char* marker, std:
         reason = std::strerror(ENOENT);
         return nullptr;
     }
+    WaitAsASlowFolderWould(path);
     const std::string stem = path + marker + std::to_string(getpid()) + "-";
     for (unsigned tries = 0; tries < kTemporaryNameTries; ++tries)
     {
@@ -1336,6 +1353,7 @@ bool FlushFileToDisk(std::FILE* stream)
 
 bool FlushFolderToDisk(const std::string& folder)
 {
+    WaitAsASlowFolderWould(folder);
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -9,6 +9,7 @@
 #include "platform/files/shared_save.h"
 #include "platform/log.h"
 #include "support/files.h"
+#include "sys/files/folder_faults.h"
 #include "sys/files/paths.h"
 #include "sys/files/save_waits.h"
 #include "sys/process/quit_watch.h"
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,6 +50,7 @@ protected:
     {
         sys::SetSlowFlushMs(0);
         sys::SetHungLockOpens("");
+        sys::SetRefusedOpens("", 0);
         SetFileLockWait(kFileLockWaitMs);
         ClearPathMap();
         SetLogFolder(nullptr);
@@ -164,8 +168,8 @@ TEST_F(PrefsSaverTest, AFileTheStartCouldNotReadIsNeverSavedOver)
     sys::SetHungLockOpens("");
     EXPECT_NE(said.find("ERROR: '" + (mUser / "prefs.dat").string() +
                         "' did not answer a read in 5000 ms: the game starts without what it "
-                        "holds, and no save of this run writes it (its changes will not be "
-                        "kept).\n"),
+                        "holds, and takes it in if it answers; until then no save of this run "
+                        "writes it.\n"),
               std::string::npos)
         << said;
     EXPECT_NE(said.find(LostLine()), std::string::npos) << said;
@@ -173,6 +177,93 @@ TEST_F(PrefsSaverTest, AFileTheStartCouldNotReadIsNeverSavedOver)
     EXPECT_EQ(testsupport::ReadFile(mUser / "prefs.dat"), before);
     EXPECT_EQ(Names(*OnDisk()), Strings{"Ann"});
     EXPECT_EQ(OnDisk()->GetInt("soundlevel", -1), 300);
+}
+
+// A file the system refuses to open (another owner's, mode 600; a failing disk; no descriptor
+// left) is there all the same: the start says so on standard error and in the log, with the
+// reason, starts without it, and no save writes over it, the close's included; a player's load
+// does not read it again. Once it can be read, it holds what it held.
+TEST_F(PrefsSaverTest, AFileTheSystemRefusesToOpenIsNeverTakenAsMissing)
+{
+    {
+        auto first = Frame();
+        first->SetString("name", "Ann", 0, true);
+        first->SetInt("soundlevel", 300, -1, true);
+        first->WaitForSaves();
+    }
+    const std::string before = testsupport::ReadFile(mUser / "prefs.dat");
+    ASSERT_FALSE(before.empty());
+    for (const int error : {EACCES, EIO, EMFILE})
+    {
+        SCOPED_TRACE(std::strerror(error));
+        sys::SetRefusedOpens("prefs.dat", error);
+        testing::internal::CaptureStderr();
+        auto prefs = Frame();
+        EXPECT_EQ(Names(*prefs), Strings{});
+        EXPECT_FALSE(prefs->SetString("name", "Bob", 0, true));
+        prefs->PollSaves();
+        EXPECT_FALSE(prefs->TakeInNow());
+        EXPECT_FALSE(
+            prefs->SavePending(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+        prefs.reset();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("ERROR: '" + (mUser / "prefs.dat").string() +
+                            "' is there but could not be read: the game starts without what it "
+                            "holds, and no save of this run writes it"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find(LostLine()), std::string::npos) << said;
+        const std::string log = LogText();
+        const std::string reason = "ERROR: Preferences file '" + (mUser / "prefs.dat").string() +
+                                   "' was not read: " + std::strerror(error) + "\n";
+        EXPECT_NE(log.find(reason), std::string::npos) << log;
+        EXPECT_EQ(log.find(reason), log.rfind(reason)) << "read again at the take-in:\n" << log;
+        sys::SetRefusedOpens("", 0);
+        EXPECT_EQ(testsupport::ReadFile(mUser / "prefs.dat"), before);
+        EXPECT_FALSE(fs::exists(mUser / "prefs.dat.bad"));
+        fs::remove(mRoot / "log" / "logfile.txt");
+    }
+    EXPECT_EQ(Names(*OnDisk()), Strings{"Ann"});
+}
+
+// The file answers its read after the start's bound (a folder that was slow, or hung a while):
+// the answer is not thrown away. It is taken in as another copy's save is, the player made
+// meanwhile kept beside those it holds, and the save put off is made at the next poll.
+TEST_F(PrefsSaverTest, AReadThatAnswersAfterTheStartsBoundIsTakenIn)
+{
+    {
+        auto first = Frame();
+        first->SetString("name", "Ann", 0, true);
+        first->SetInt("soundlevel", 300, -1, true);
+        first->WaitForSaves();
+    }
+    sys::SetHungLockOpens("prefs.dat");
+    testing::internal::CaptureStderr();
+    auto prefs = Frame();
+    EXPECT_EQ(Names(*prefs), Strings{});
+    EXPECT_FALSE(prefs->SetString("name", "Bob", 0, true));
+    EXPECT_FALSE(prefs->SetInt("curuser", 0, -1, true));
+    prefs->PollSaves();
+    EXPECT_TRUE(prefs->HasUnsavedChanges());
+    sys::SetHungLockOpens("");
+    // The read's thread answers when it is let go; each poll looks once.
+    for (int polls = 0; polls < 6000 && Names(*prefs).size() < 2; ++polls)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        prefs->PollSaves();
+    }
+    prefs->WaitForSaves();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("' answered its read late: what it holds is taken in, and the saves put "
+                        "off are made.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(Names(*prefs), (Strings{"Bob", "Ann"}));
+    EXPECT_FALSE(prefs->HasUnsavedChanges());
+    auto file = OnDisk();
+    EXPECT_EQ(Names(*file), (Strings{"Bob", "Ann"}));
+    EXPECT_EQ(file->GetInt("soundlevel", -1), 300);
+    EXPECT_EQ(file->GetString("name", "?", file->GetInt("curuser", -1)), "Bob");
 }
 
 // The frame loop's count of its waits on saves' behalf: the saves it asks for while another copy

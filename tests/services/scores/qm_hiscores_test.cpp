@@ -5,10 +5,14 @@
 
 #include "platform/files/file.h"
 #include "services/scores/hiscore_file.h"
+#include "sys/files/folder_faults.h"
+#include "sys/files/paths.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 using namespace hiscoretest;
 
@@ -724,4 +728,73 @@ TEST_F(HiscoresTest, ASaveNeverWritesMoreThanTheReaderTakes)
         ASSERT_EQ(next->GetNumScores(true), 499);
         EXPECT_EQ(Rows(*next).back(), "1|p498|502|");
     }
+}
+
+// A score file the system refuses to open (another owner's, a failing disk, no descriptor left) is
+// never taken as no scores: the start says so on standard error and in the log, and the scores
+// entered in the run are never saved over it, the close's save included, which says them lost.
+TEST_F(HiscoresTest, AScoreFileTheSystemRefusesToOpenIsNeverSavedOver)
+{
+    Open("ann", "m")->AddScore(10, false, nullptr);
+    const std::string saved = ScoreFile();
+    ASSERT_FALSE(saved.empty());
+    for (const int error : {EACCES, EIO, EMFILE})
+    {
+        SCOPED_TRACE(std::strerror(error));
+        sys::SetRefusedOpens("hiscore.dat", error);
+        testing::internal::CaptureStderr();
+        {
+            auto store = Open("bob", "m");
+            EXPECT_EQ(store->GetNumScores(true), 0);
+            store->AddScore(20, false, nullptr);
+            EXPECT_FALSE(store->SavePending(std::chrono::steady_clock::now()));
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        sys::SetRefusedOpens("", 0);
+        EXPECT_NE(said.find("ERROR: '" + mRoot +
+                            "/user/hiscore.dat' is there but could not be read: the game starts "
+                            "without what it holds"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("ERROR: HiScores: The scores could not be saved to '" + mRoot +
+                            "/user/hiscore.dat' before the end"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(Log().find(std::string("ERROR: HiScores: The saved score data could not be "
+                                         "read: ") +
+                             std::strerror(error) + "."),
+                  std::string::npos)
+            << Log();
+        EXPECT_EQ(ScoreFile(), saved);
+        EXPECT_FALSE(std::filesystem::exists(mRoot + "/user/hiscore.dat.bad"));
+    }
+    EXPECT_EQ(Open("ann", "m")->GetNumScores(true), 1);
+}
+
+// The score file answers its read only after the start's bound: the rows it holds are not thrown
+// away. The poll that finds the answer takes them in beside the row entered meanwhile, and makes
+// the save that was put off, before any close.
+TEST_F(HiscoresTest, AScoreFileThatAnswersAfterTheStartsBoundIsTakenInAndSaved)
+{
+    Open("ann", "m")->AddScore(10, false, nullptr);
+    sys::SetHungLockOpens("hiscore.dat");
+    testing::internal::CaptureStderr();
+    auto store = Open("bob", "m");
+    EXPECT_EQ(store->GetNumScores(true), 0);
+    store->AddScore(20, false, nullptr);
+    store->PollSaves();
+    EXPECT_TRUE(store->HasFailedSave());
+    sys::SetHungLockOpens("");
+    for (int polls = 0; polls < 6000 && store->GetNumScores(true) < 2; ++polls)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        store->PollSaves();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("/user/hiscore.dat' answered its read late: what it holds is taken in"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(Rows(*store), (std::vector<std::string>{"1|bob|20|", "2|ann|10|"}));
+    EXPECT_FALSE(store->HasFailedSave());
+    EXPECT_EQ(Rows(*Open("carl", "m")), (std::vector<std::string>{"1|bob|20|", "2|ann|10|"}));
 }

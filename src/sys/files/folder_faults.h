@@ -1,0 +1,29 @@
+// Tests: a data folder that answers as a real one may, without the real one. Opens that the system
+// refuses (another owner's file, mode 600, as root is never refused) and a folder whose every
+// request answers late (a home folder over a slow network). The file calls of the program ask
+// these before they reach the system; both answer at once when nothing is set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sys
+{
+
+// The open of a file whose name is one of `names` (comma-separated, as "prefs.dat,hiscore.dat")
+// fails with `errorNumber` (MURKWELL_REFUSED_OPEN=<names> sets them at the start, with EACCES);
+// empty names end it.
+void SetRefusedOpens(const std::string& names, int errorNumber);
+// The error the open of `path` is to fail with, 0 when none.
+int RefusedOpenError(const std::string& path);
+
+// Every request on a path under `folder` (an open, a read or write of an open file, a rename,
+// a look at what is at a name) answers `ms` late (MURKWELL_SLOW_FOLDER=<ms>:<folder> sets it at
+// the start); 0 ends it.
+void SetSlowFolder(uint32_t ms, const std::string& folder);
+// Waits as that folder would before a request on `path`.
+void WaitAsASlowFolderWould(const std::string& path);
+// How many requests were made late so far.
+uint64_t GetSlowFolderRequests();
+
+} // namespace sys
