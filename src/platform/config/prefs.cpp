@@ -695,21 +695,50 @@ TPrefs::TChunkReading TPrefs::ReadAllChunks(TCipher& cipher, const uint8_t* data
 
     TSlotList* group = nullptr;
     int slot = -1;
-    for (size_t chunk = 0;; ++chunk)
+    size_t chunk = 0;
+    // A player's record (a "USER" chunk and the values after it) is read whole or not at all: a
+    // slot cut short would hold a player without its name, or without what it played. It ended
+    // whole when the chunk the reading stopped at begins another (its tag's first byte tells, as
+    // far as it is there), or, in a file cut between two chunks, when the check record's sum of the
+    // first chunk missing is that of the next slot's "USER" chunk.
+    auto stop = [&]
+    {
+        // The shared slot's values are each the install's own, kept as far as they were read.
+        if (group == nullptr || slot < 1 || static_cast<size_t>(slot) >= group->size())
+            return TChunkReading::kStopped;
+        bool ended = false;
+        if (badChunk < size)
+            ended = data[badChunk] == 'U' || data[badChunk] == 'I';
+        else if (checked && chunk < sums.size())
+        {
+            std::vector<uint8_t> next = {'U', 'S', 'E', 'R'};
+            PutU32(next, 2);
+            PutU16(next, static_cast<uint16_t>(slot + 1));
+            ended = Checksum(next.data(), next.size()) == sums[chunk];
+        }
+        if (ended)
+            return TChunkReading::kStopped;
+        if (static_cast<size_t>(slot) + 1 == group->size())
+            group->pop_back();
+        else
+            (*group)[static_cast<size_t>(slot)].clear();
+        return TChunkReading::kStopped;
+    };
+    for (;; ++chunk)
     {
         badChunk = pos;
         if (!ReadChunk(cipher, data, size, pos, tag, payload))
         {
             if (badChunk != size || (checked && chunk != sums.size()))
             {
-                return TChunkReading::kStopped;
+                return stop();
             }
             return whole;
         }
         if (checked &&
             (chunk >= sums.size() || Checksum(data + badChunk, pos - badChunk) != sums[chunk]))
         {
-            return TChunkReading::kStopped;
+            return stop();
         }
         switch (tag[0])
         {
@@ -726,12 +755,12 @@ TPrefs::TChunkReading TPrefs::ReadAllChunks(TCipher& cipher, const uint8_t* data
         {
             if (!group || payload.size() < 2)
             {
-                return TChunkReading::kStopped;
+                return stop();
             }
             int index = ReadU16(payload.data());
             if (index > kPrefsMaxSlot)
             {
-                return TChunkReading::kStopped;
+                return stop();
             }
             if (group->size() < size_t(index) + 1)
             {
@@ -745,12 +774,12 @@ TPrefs::TChunkReading TPrefs::ReadAllChunks(TCipher& cipher, const uint8_t* data
             // A value before any "USER" chunk of its group belongs nowhere.
             if (!group || slot < 0 || payload.size() < 2)
             {
-                return TChunkReading::kStopped;
+                return stop();
             }
             size_t n = ReadU16(payload.data());
             if (payload.size() < n + 2)
             {
-                return TChunkReading::kStopped;
+                return stop();
             }
             const char* keyBytes = reinterpret_cast<const char*>(payload.data() + 2);
             size_t keyLength = n == 0 ? 0 : n - 1;
@@ -764,7 +793,7 @@ TPrefs::TChunkReading TPrefs::ReadAllChunks(TCipher& cipher, const uint8_t* data
             break;
         }
         default:
-            return TChunkReading::kStopped;
+            return stop();
         }
     }
 }

@@ -929,6 +929,58 @@ TEST_F(PrefsTest, CutOrAlteredFilesAreFoundByTheirCheckRecord)
               std::string::npos);
 }
 
+// A file cut at every byte of a player's record (Ben's, between Ann's and Cid's): the record is
+// refused whole, never a player without its name or its progress; the players before it and the
+// shared values are kept, the file kept aside as damaged, and a save writes no nameless player.
+// Cut where the record ends, it is whole.
+TEST_F(PrefsTest, APlayersRecordCutAtAnyByteIsRefusedWhole)
+{
+    {
+        TPrefs prefs(true);
+        prefs.SetString("volume", "0.5", -1, false);
+        const char* names[] = {"Ann", "Ben", "Cid"};
+        for (int u = 0; u < 3; ++u)
+        {
+            prefs.SetString("name", names[u], u, false);
+            const std::string progress(static_cast<size_t>(9 + u), static_cast<char>('a' + u));
+            prefs.SetData("progress", progress.data(), static_cast<int>(progress.size()), u, false);
+        }
+        ASSERT_TRUE(prefs.Save());
+    }
+    const std::vector<uint8_t> good = ReadPrefsFile();
+    const std::vector<size_t> starts = ChunkStarts(good);
+    // IKEY, IKEY, USER 0, KVPR, then USER 1, 2 and 3, each with 2 KVPR
+    ASSERT_EQ(starts.size(), 13u);
+    const size_t from = starts[7];
+    const size_t to = starts[10];
+    for (size_t cut = from; cut <= to; ++cut)
+    {
+        SCOPED_TRACE(cut);
+        WritePrefsFile(std::vector<uint8_t>(good.begin(), good.begin() + long(cut)));
+        std::vector<std::string> names;
+        {
+            TPrefs prefs(true);
+            EXPECT_TRUE(prefs.LoadedDamaged());
+            EXPECT_STREQ(prefs.GetString("volume", "").c_str(), "0.5");
+            for (int u = 0; u < prefs.GetNumUsers(); ++u)
+            {
+                names.push_back(prefs.GetString("name", "", u).c_str());
+                EXPECT_EQ(prefs.GetData("progress", nullptr, 0, u), 9 + u) << names.back();
+            }
+            ASSERT_TRUE(prefs.KeepDamagedFile());
+            prefs.SetString("volume", "0.25", -1, true);
+        }
+        EXPECT_EQ(names, cut == to ? (std::vector<std::string>{"Ann", "Ben"})
+                                   : std::vector<std::string>{"Ann"});
+        TPrefs saved(false);
+        EXPECT_FALSE(saved.LoadedDamaged());
+        EXPECT_EQ(saved.GetNumUsers(), static_cast<int>(names.size()));
+        EXPECT_STREQ(saved.GetString("volume", "").c_str(), "0.25");
+        EXPECT_EQ(fs::file_size(mUser / "prefs.dat.bad"), cut);
+        fs::remove(mUser / "prefs.dat.bad");
+    }
+}
+
 // Earlier builds wrote no record and their reader takes the first key up to its NUL, passing over
 // the rest: each build reads what the other writes, and a file without the record is read as
 // before, unchecked.
