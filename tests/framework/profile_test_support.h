@@ -35,6 +35,8 @@ struct StoreRecord
     std::vector<std::string> mCalls;
     std::vector<std::string> mMedals;
     std::vector<std::pair<std::string, int>> mScores;
+    // Saves that fail: each SaveAgain makes one of them.
+    int mFailedSaves = 0;
 };
 
 inline StoreRecord& Store()
@@ -65,6 +67,12 @@ public:
     {
         Store().mCalls.push_back(std::string("ReplaceUserScore ") + name.c_str() + " " +
                                  std::to_string(score) + (lowerFirst ? " lower first" : ""));
+    }
+    bool HasFailedSave() const override { return Store().mFailedSaves > 0; }
+    void SaveAgain() override
+    {
+        Store().mCalls.push_back("SaveAgain");
+        --Store().mFailedSaves;
     }
     int GetNumMedals() const override { return static_cast<int>(Store().mMedals.size()); }
     bool GetMedal(int index, TString* name, int*, TString*, TString*) const override

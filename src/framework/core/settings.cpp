@@ -28,6 +28,10 @@ namespace
 {
 
 const char kCurrentUserKey[] = "curuser";
+// A player's own best time as entered by this game, 0 while it has none: the score table's row
+// of a name that folds to the player's may be a deleted player's, whose removal the table's save
+// did not keep (a profile of an earlier build has no such value, and its row is its own).
+const char kBestTimeKey[] = "besttime";
 const char kPlayerDataKey[] = "playerdata";
 
 // In the order the globals are registered.
@@ -452,6 +456,7 @@ void Settings::CreateNewUser(const TString& name)
     const bool named = !IsBlankText(name);
     mPrefs->SetString("name", named ? name : TString(), count, false);
     mPrefs->SetInt("gamemode", 1, count, false);
+    mPrefs->SetInt(kBestTimeKey, 0, count, false);
     mPrefs->SetInt(kCurrentUserKey, count, -1, false);
     if (mProfileHooks.mNewUserStart)
         mProfileHooks.mNewUserStart();
@@ -670,7 +675,8 @@ void Settings::EnterBestScore(int32_t score)
 void Settings::EnterBestScoreOf(int32_t user, int32_t score)
 {
     const TString name = GetUserName(user);
-    const int32_t best = ScoreOf(name);
+    const bool timeOfItsOwn = mPrefs->GetInt(kBestTimeKey, -1, user) != 0;
+    const int32_t best = timeOfItsOwn ? ScoreOf(name) : 0;
     if (!(score < best || best == 0))
         return;
     // The table keeps a player's higher score as the better one; the player's rows go first so
@@ -682,6 +688,7 @@ void Settings::EnterBestScoreOf(int32_t user, int32_t score)
     mHiscores->ReplaceUserScore(name, score, true);
     if (!current)
         mHiscores->SetParameter(1, GetUserName(CurrentUser()));
+    mPrefs->SetInt(kBestTimeKey, score, user, true);
 }
 
 int32_t Settings::ScoreOf(const TString& player) const

@@ -413,6 +413,33 @@ TEST_F(SettingsTest, ATimeMadeWhileItsPlayerCannotBeSavedIsEnteredOnceTheSaveLan
     }
 }
 
+// A score save that failed (the disk refused it, or the start could not read the file yet) is made
+// again by the frames' polls once the retry interval has passed on the frame clock, not before,
+// and each failure again an interval later; none once it has landed.
+TEST_F(SettingsTest, AFailedScoreSaveIsMadeAgainEachRetryInterval)
+{
+    Start();
+    DeltaTime clock;
+    uint32_t now = 1000;
+    clock.Advance(now);
+    gStore.mCalls.clear();
+    gStore.mFailedSaves = 2;
+    const auto again = []
+    { return std::count(gStore.mCalls.begin(), gStore.mCalls.end(), "SaveAgain"); };
+    std::vector<int> frames;
+    for (int frame = 1; frame <= 600; ++frame)
+    {
+        clock.Advance(now += 16);
+        const auto before = again();
+        mSettings->PollSaves();
+        if (again() > before)
+            frames.push_back(frame);
+    }
+    // 3000 ms of 16 ms frames.
+    EXPECT_EQ(frames, (std::vector<int>{188, 376}));
+    EXPECT_EQ(gStore.mFailedSaves, 0);
+}
+
 // A deleted player's times go with it: a player made later under a name that folds to its name is
 // not credited with them, and its own time, slower, is entered.
 TEST_F(SettingsTest, ADeletedPlayersTimesGoWithItAndANameMadeAgainEntersItsOwn)
@@ -429,6 +456,31 @@ TEST_F(SettingsTest, ADeletedPlayersTimesGoWithItAndANameMadeAgainEntersItsOwn)
     mSettings->EnterBestScore(120000);
     mSettings->PollSaves();
     EXPECT_EQ(gStore.mCalls, (std::vector<std::string>{"ReplaceUserScore ANN 120000 lower first"}));
+}
+
+// Ann is deleted while the score table refuses its saves, and "ANN" made: the next run's table
+// still holds Ann's row, which folds to ANN's name. ANN's own time, slower than Ann's, is entered
+// at the finish all the same, in place of that row; her next, slower again, is not.
+TEST_F(SettingsTest, ADeletedPlayersRowTheTableCouldNotForgetIsNotANewPlayersTime)
+{
+    Start();
+    Profiles({"Ann", "Ben"});
+    gStore.mScores = {{"Ann", 90000}};
+    Run("SetCurrentUser(0) DeleteUser(0)");
+    Profiles({"ANN"});
+    Restart();
+    // The table as its refused save left it.
+    gStore.mScores = {{"Ann", 90000}};
+    EXPECT_EQ(Str("GetCurrentUserName()"), "ANN");
+    gStore.mCalls.clear();
+    mSettings->EnterBestScore(120000);
+    mSettings->PollSaves();
+    EXPECT_EQ(gStore.mCalls, (std::vector<std::string>{"ReplaceUserScore ANN 120000 lower first"}));
+    EXPECT_EQ(Stored("besttime", 1), "120000");
+    gStore.mScores = {{"ANN", 120000}};
+    gStore.mCalls.clear();
+    mSettings->EnterBestScore(130000);
+    EXPECT_TRUE(gStore.mCalls.empty());
 }
 
 TEST_F(SettingsTest, ProfilesSurviveIntoASecondSettingsAndGlobalsFollowTheirObject)
