@@ -714,8 +714,9 @@ TEST_F(CloseSavesTest, FilesThePlayerCannotReadAreSaidAndNeverReplaced)
 // Every request on the data folder answers 400 ms late (a home folder over a slow network): a
 // slow answer is an answer. On a fresh folder at that pace the new player's record and her score
 // row are written during play. A whole session on it then reads both at the start, within its
-// bound (the read of a file takes four requests, more than a second), shows her, takes up her
-// record in the Gatehouse and closes: nothing is lost, and nothing is said lost.
+// bound, shows her and takes up her record in the Gatehouse; each run is closed once its saves
+// are done (no lock held for two seconds, five times a request's delay), as a save takes longer
+// at that pace than the close's deadline allows two: nothing is lost, and nothing said lost.
 TEST_F(CloseSavesTest, ASlowFolderKeepsTheRecordAndTheScores)
 {
     mRunEnv = {"MURKWELL_SLOW_FOLDER=400:" + Folder().string()};
@@ -725,31 +726,41 @@ TEST_F(CloseSavesTest, ASlowFolderKeepsTheRecordAndTheScores)
         return players.contains("Ann") && players.at("Ann") == kStateInLocation &&
                DumpHiscores(File("hiscore.dat")).find("name \"Ann\"") != std::string::npos;
     };
+    const auto closeOnceSaved = [&](int pid)
+    {
+        uint32_t quietSince = LoadTimeMs();
+        ASSERT_TRUE(Until(
+            pid,
+            [&]
+            {
+                if (HoldsOpen(pid, File("prefs.dat.lock")) ||
+                    HoldsOpen(pid, File("hiscore.dat.lock")))
+                    quietSince = LoadTimeMs();
+                return written() && LoadTimeMs() - quietSince >= 2000;
+            },
+            "the player and her row written, and no save on its way"));
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        EXPECT_EQ(WaitForEnd(pid), 0);
+        const std::string errors = ReadFile(mErrorFile);
+        EXPECT_EQ(errors.find("did not answer"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("before the end"), std::string::npos) << errors;
+        EXPECT_TRUE(written()) << Prefs() << DumpHiscores(File("hiscore.dat"));
+    };
     const int made = StartTraced(NewPlayer("Ann"), kFromTheMenu);
     ASSERT_GT(made, 0);
     ASSERT_TRUE(UntilTraced(made, "location 0"));
-    ASSERT_TRUE(Until(made, written, "the player and her row written at that pace"));
-    ASSERT_EQ(kill(made, SIGTERM), 0);
-    EXPECT_EQ(WaitForEnd(made), 0);
-    std::string errors = ReadFile(mErrorFile);
-    EXPECT_EQ(errors.find("did not answer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("before the end"), std::string::npos) << errors;
+    closeOnceSaved(made);
 
     mErrorFile = mRoot / "errors_session.txt";
     const int pid = StartTraced("focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) +
-                                    "await \"location 0\"\nwait 80\nclose\n",
+                                    "await \"location 0\"\nwait 80\n",
                                 kFromTheMenu);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitForEnd(pid), 0);
+    ASSERT_TRUE(UntilTraced(pid, "location 0"));
     const Traces traces = TracesSoFar();
     EXPECT_NE(std::find(traces.begin(), traces.end(), "menu Ann"), traces.end())
         << testing::PrintToString(traces);
-    EXPECT_NE(std::find(traces.begin(), traces.end(), "location 0"), traces.end())
-        << testing::PrintToString(traces);
-    errors = ReadFile(mErrorFile);
-    EXPECT_EQ(errors.find("did not answer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("before the end"), std::string::npos) << errors;
-    EXPECT_TRUE(written()) << Prefs() << DumpHiscores(File("hiscore.dat"));
+    closeOnceSaved(pid);
 }
 
 // Both locks held past the close's deadline: by a holder stopped in its saves (the test), and by

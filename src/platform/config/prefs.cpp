@@ -135,6 +135,12 @@ std::vector<uint8_t> ReadWholeFile(TFile& file, size_t limit)
             break;
         }
         data.insert(data.end(), block, block + got);
+        // A read short of what it asked met the end (or a failure the caller asks of the file):
+        // one request less to a folder that answers slowly.
+        if (static_cast<size_t>(got) < wanted)
+        {
+            break;
+        }
     }
     return data;
 }

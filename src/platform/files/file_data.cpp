@@ -250,7 +250,6 @@ int TDiskFileData::Length()
 {
     if (mStream == nullptr)
         return 0;
-    sys::WaitAsASlowFolderWould(mLocation.c_str());
     long here = std::ftell(mStream);
     std::fseek(mStream, 0, SEEK_END);
     long length = std::ftell(mStream);

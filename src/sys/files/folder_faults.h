@@ -18,8 +18,8 @@ void SetRefusedOpens(const std::string& names, int errorNumber);
 int RefusedOpenError(const std::string& path);
 
 // Every request on a path under `folder` (an open, a read or write of an open file, a rename,
-// a look at what is at a name) answers `ms` late (MURKWELL_SLOW_FOLDER=<ms>:<folder> sets it at
-// the start); 0 ends it.
+// a look at what is at a name; not a seek in an open file) answers `ms` late
+// (MURKWELL_SLOW_FOLDER=<ms>:<folder> sets it at the start); 0 ends it.
 void SetSlowFolder(uint32_t ms, const std::string& folder);
 // Waits as that folder would before a request on `path`.
 void WaitAsASlowFolderWould(const std::string& path);

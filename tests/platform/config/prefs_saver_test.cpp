@@ -51,6 +51,7 @@ protected:
         sys::SetSlowFlushMs(0);
         sys::SetHungLockOpens("");
         sys::SetRefusedOpens("", 0);
+        sys::SetSlowFolder(0, "");
         SetFileLockWait(kFileLockWaitMs);
         ClearPathMap();
         SetLogFolder(nullptr);
@@ -264,6 +265,32 @@ TEST_F(PrefsSaverTest, AReadThatAnswersAfterTheStartsBoundIsTakenIn)
     EXPECT_EQ(Names(*file), (Strings{"Bob", "Ann"}));
     EXPECT_EQ(file->GetInt("soundlevel", -1), 300);
     EXPECT_EQ(file->GetString("name", "?", file->GetInt("curuser", -1)), "Bob");
+}
+
+// A folder whose every request answers 600 ms late: the start's read of the file (its open and
+// its read, more than a second) answers within the start's bound, and nothing is said; so does a
+// read that finds no file. A slow answer is an answer.
+TEST_F(PrefsSaverTest, ASlowFoldersAnswerAtTheStartIsTakenAsItComes)
+{
+    {
+        auto first = Frame();
+        first->SetString("name", "Ann", 0, true);
+        first->WaitForSaves();
+    }
+    sys::SetSlowFolder(600, mUser.string());
+    testing::internal::CaptureStderr();
+    const uint64_t before = sys::GetSlowFolderRequests();
+    EXPECT_EQ(Names(*Frame()), Strings{"Ann"});
+    EXPECT_GE(sys::GetSlowFolderRequests() - before, 2u);
+    fs::remove(mUser / "prefs.dat");
+    auto fresh = Frame();
+    EXPECT_EQ(Names(*fresh), Strings{});
+    EXPECT_TRUE(fresh->SetString("name", "Bob", 0, true));
+    fresh->WaitForSaves();
+    sys::SetSlowFolder(0, "");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(Names(*OnDisk()), Strings{"Bob"});
 }
 
 // The frame loop's count of its waits on saves' behalf: the saves it asks for while another copy
