@@ -155,10 +155,20 @@ Settings::~Settings()
     mOverlays.clear();
 }
 
+void Settings::TellScoresPlayer(const TString& name)
+{
+    mHiscores->SetParameter(1, name);
+    mScoresPlayer = name;
+}
+
 void Settings::PollSaves()
 {
     mPrefs->PollSaves();
     FollowRenames();
+    // The players a read that answered after the start's bound brought in: the table enters the
+    // current one's scores under its name.
+    if (mHiscores && GetUserName(CurrentUser()) != mScoresPlayer)
+        TellScoresPlayer(GetUserName(CurrentUser()));
     EnterHeldScores(false);
     if (mHiscores)
         mHiscores->PollSaves();
@@ -239,7 +249,7 @@ void Settings::FollowRenames()
             mProfileHooks.mRenamed(rename.mFrom, rename.mTo);
         if (rename.mUser != CurrentUser() || !mHiscores)
             continue;
-        mHiscores->SetParameter(1, GetUserName(rename.mUser));
+        TellScoresPlayer(GetUserName(rename.mUser));
         mHiscores->AddScore(0, true, "");
     }
 }
@@ -485,7 +495,7 @@ void Settings::SetCurrentUser(int32_t index)
         return;
     mPrefs->SetInt(kCurrentUserKey, index, -1, true);
     if (mHiscores)
-        mHiscores->SetParameter(1, GetUserName(CurrentUser()));
+        TellScoresPlayer(GetUserName(CurrentUser()));
 }
 
 void Settings::DeleteUser(int32_t index)
@@ -515,7 +525,7 @@ void Settings::DeleteUser(int32_t index)
     // Saved at once: a crash after the deletion must not bring the player back.
     mPrefs->Save();
     if (mHiscores)
-        mHiscores->SetParameter(1, GetUserName(CurrentUser()));
+        TellScoresPlayer(GetUserName(CurrentUser()));
 }
 
 TString Settings::GetUserName(int32_t index) const
@@ -684,10 +694,10 @@ void Settings::EnterBestScoreOf(int32_t user, int32_t score)
     // player it is told of: a held score's player may no longer be the current one.
     const bool current = user == CurrentUser();
     if (!current)
-        mHiscores->SetParameter(1, name);
+        TellScoresPlayer(name);
     mHiscores->ReplaceUserScore(name, score, true);
     if (!current)
-        mHiscores->SetParameter(1, GetUserName(CurrentUser()));
+        TellScoresPlayer(GetUserName(CurrentUser()));
     mPrefs->SetInt(kBestTimeKey, score, user, true);
 }
 

@@ -172,6 +172,8 @@ private:
     void CheckStoredCurrentUser();
     // A player of this copy renamed by a save that took in another copy's player of its name.
     void FollowRenames();
+    // The player the score table enters scores for.
+    void TellScoresPlayer(const TString& name);
     // The scores that waited for their players' saves, entered once the players are in the file;
     // at the close, those whose players never reached it are dropped (said in the log).
     void EnterHeldScores(bool closing);
@@ -230,6 +232,8 @@ private:
     uint32_t mSinceRetry = 0;
     bool mPrefsFailureSaid = false;
     bool mScoresFailureSaid = false;
+    // The player the score table was last told of.
+    TString mScoresPlayer;
     const void* mProfileHooksOwner = nullptr;
     TProfileHooks mProfileHooks;
     sys::CursorHandle mSavedCursor = 0;

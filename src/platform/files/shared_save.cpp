@@ -167,8 +167,8 @@ void TSharedSave::AdoptLateRead(TStore& store)
                       .c_str());
         return;
     case TRead::kMissing:
-        LogAndSay(TString::Format("'%s' answered its read late: there is no such file, and the "
-                                  "saves put off are made.",
+        LogAndSay(TString::Format("'%s' answered its read late: there is no such file, and "
+                                  "saves write it from now on.",
                                   shown.c_str())
                       .c_str());
         break;
@@ -184,7 +184,7 @@ void TSharedSave::AdoptLateRead(TStore& store)
             mCore->Remember(late->mBytes, true);
             store.TakeIn(*taken);
             LogAndSay(TString::Format("'%s' answered its read late: what it holds is taken in, "
-                                      "and the saves put off are made.",
+                                      "and saves write it from now on.",
                                       shown.c_str())
                           .c_str());
         }

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -32,6 +33,7 @@
 #include <string>
 #include <utility>
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace
@@ -438,6 +440,32 @@ TEST_F(SettingsTest, AFailedScoreSaveIsMadeAgainEachRetryInterval)
     // 3000 ms of 16 ms frames.
     EXPECT_EQ(frames, (std::vector<int>{188, 376}));
     EXPECT_EQ(gStore.mFailedSaves, 0);
+}
+
+// The preferences answer their read only after the start's bound (a slow or hung folder): the
+// players they hold come in at a frame's poll, and the score table is told the current one, so
+// that her scores are entered under her name.
+TEST_F(SettingsTest, PlayersWhoseFileAnswersLateAreTheScoreTablesToo)
+{
+    Start();
+    Profiles({"Ann"});
+    Restart();
+    mSettings.reset();
+    ClearPathMap();
+    sys::SetHungLockOpens("prefs.dat");
+    testing::internal::CaptureStderr();
+    Start();
+    EXPECT_EQ(Num("GetNumUsers()"), 0);
+    gStore.mCalls.clear();
+    sys::SetHungLockOpens("");
+    for (int polls = 0; polls < 6000 && mSettings->GetNumUsers() == 0; ++polls)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mSettings->PollSaves();
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Str("GetCurrentUserName()"), "Ann");
+    EXPECT_EQ(gStore.mCalls, std::vector<std::string>{"SetParameter 1 Ann"});
 }
 
 // A deleted player's times go with it: a player made later under a name that folds to its name is

@@ -255,8 +255,8 @@ TEST_F(PrefsSaverTest, AReadThatAnswersAfterTheStartsBoundIsTakenIn)
     }
     prefs->WaitForSaves();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("' answered its read late: what it holds is taken in, and the saves put "
-                        "off are made.\n"),
+    EXPECT_NE(said.find("' answered its read late: what it holds is taken in, and saves write it "
+                        "from now on.\n"),
               std::string::npos)
         << said;
     EXPECT_EQ(Names(*prefs), (Strings{"Bob", "Ann"}));
