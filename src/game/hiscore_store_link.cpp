@@ -34,6 +34,7 @@ public:
     void WaitForSaves() override { mStore.WaitForSaves(); }
     bool HasFailedSave() const override { return mStore.HasFailedSave(); }
     void SaveAgain() override { mStore.SaveAgain(); }
+    bool IsSaved() const override { return mStore.IsSaved(); }
     int GetNumMedals() const override { return mStore.GetNumMedals(); }
     bool GetMedal(int index, TString* medalName, int* notGameType, TString* mode,
                   TString* gameData) const override

@@ -69,6 +69,7 @@ public:
                                  std::to_string(score) + (lowerFirst ? " lower first" : ""));
     }
     bool HasFailedSave() const override { return Store().mFailedSaves > 0; }
+    bool IsSaved() const override { return Store().mFailedSaves == 0; }
     void SaveAgain() override
     {
         Store().mCalls.push_back("SaveAgain");

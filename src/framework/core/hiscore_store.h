@@ -45,6 +45,8 @@ public:
     // SaveAgain makes one.
     virtual bool HasFailedSave() const { return false; }
     virtual void SaveAgain() {}
+    // Every change of this run is in the file: nothing failed, put off or on its way.
+    virtual bool IsSaved() const { return true; }
     // The current player's medals; false past the end.
     virtual int GetNumMedals() const = 0;
     virtual bool GetMedal(int index, TString* medalName, int* notGameType, TString* mode,

@@ -23,15 +23,16 @@
 #include <cstring>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace
 {
 
 const char kCurrentUserKey[] = "curuser";
-// A player's own best time as entered by this game, 0 while it has none: the score table's row
-// of a name that folds to the player's may be a deleted player's, whose removal the table's save
-// did not keep (a profile of an earlier build has no such value, and its row is its own).
-const char kBestTimeKey[] = "besttime";
+// The names of the players deleted while the score table's save of their rows' removal has not
+// landed, one a line: each start drops those rows again, so that a player made later under a name
+// folding to one of them is never credited with its row. Gone once the table's save lands.
+const char kDroppedScoresKey[] = "droppedscores";
 const char kPlayerDataKey[] = "playerdata";
 
 // In the order the globals are registered.
@@ -121,6 +122,26 @@ Settings::Settings() : mGeneration(++gSettingsMade)
     mAssets.SetAutoLoad(true);
     CheckStoredCurrentUser();
     SetCurrentUser(CurrentUser());
+    DropScoresOfDeletedPlayers();
+}
+
+void Settings::DropScoresOfDeletedPlayers()
+{
+    const TString dropped = mPrefs->GetString(kDroppedScoresKey, "", -1);
+    if (!mHiscores || dropped.Length() == 0)
+        return;
+    const std::string names = dropped.c_str();
+    for (size_t from = 0; from <= names.size();)
+    {
+        size_t end = names.find('\n', from);
+        if (end == std::string::npos)
+            end = names.size();
+        if (end > from)
+            mHiscores->RemoveUserScores(
+                TString(names.c_str() + from, static_cast<unsigned>(end - from)));
+        from = end + 1;
+    }
+    mDroppedScoresPending = true;
 }
 
 Settings::~Settings()
@@ -172,6 +193,12 @@ void Settings::PollSaves()
     EnterHeldScores(false);
     if (mHiscores)
         mHiscores->PollSaves();
+    // The deleted players' rows are gone from the table's file: their names need not be kept.
+    if (mDroppedScoresPending && mHiscores && mHiscores->IsSaved())
+    {
+        mDroppedScoresPending = false;
+        mPrefs->DeleteData(kDroppedScoresKey, -1, true);
+    }
     RetryFailedSaves();
 }
 
@@ -466,7 +493,6 @@ void Settings::CreateNewUser(const TString& name)
     const bool named = !IsBlankText(name);
     mPrefs->SetString("name", named ? name : TString(), count, false);
     mPrefs->SetInt("gamemode", 1, count, false);
-    mPrefs->SetInt(kBestTimeKey, 0, count, false);
     mPrefs->SetInt(kCurrentUserKey, count, -1, false);
     if (mProfileHooks.mNewUserStart)
         mProfileHooks.mNewUserStart();
@@ -506,7 +532,15 @@ void Settings::DeleteUser(int32_t index)
     // The player's times go with it: a player made later under a name that folds to its name
     // begins with none.
     if (mHiscores && GetUserName(index).Length() > 0)
+    {
         mHiscores->RemoveUserScores(GetUserName(index));
+        // Kept with the deletion's own save until the table's save lands.
+        TString dropped = mPrefs->GetString(kDroppedScoresKey, "", -1);
+        if (dropped.Length() > 0)
+            dropped += "\n";
+        mPrefs->SetString(kDroppedScoresKey, dropped + GetUserName(index), -1, false);
+        mDroppedScoresPending = true;
+    }
     mPrefs->DeleteUser(index);
     // A deleted player's waiting score goes with it; the later players' move down with them.
     std::erase_if(mHeldScores, [index](const THeldScore& held) { return held.mUser == index; });
@@ -685,8 +719,7 @@ void Settings::EnterBestScore(int32_t score)
 void Settings::EnterBestScoreOf(int32_t user, int32_t score)
 {
     const TString name = GetUserName(user);
-    const bool timeOfItsOwn = mPrefs->GetInt(kBestTimeKey, -1, user) != 0;
-    const int32_t best = timeOfItsOwn ? ScoreOf(name) : 0;
+    const int32_t best = ScoreOf(name);
     if (!(score < best || best == 0))
         return;
     // The table keeps a player's higher score as the better one; the player's rows go first so
@@ -698,7 +731,6 @@ void Settings::EnterBestScoreOf(int32_t user, int32_t score)
     mHiscores->ReplaceUserScore(name, score, true);
     if (!current)
         TellScoresPlayer(GetUserName(CurrentUser()));
-    mPrefs->SetInt(kBestTimeKey, score, user, true);
 }
 
 int32_t Settings::ScoreOf(const TString& player) const

@@ -174,6 +174,8 @@ private:
     void FollowRenames();
     // The player the score table enters scores for.
     void TellScoresPlayer(const TString& name);
+    // The rows of the players deleted while the table could not save their removal, dropped again.
+    void DropScoresOfDeletedPlayers();
     // The scores that waited for their players' saves, entered once the players are in the file;
     // at the close, those whose players never reached it are dropped (said in the log).
     void EnterHeldScores(bool closing);
@@ -234,6 +236,8 @@ private:
     bool mScoresFailureSaid = false;
     // The player the score table was last told of.
     TString mScoresPlayer;
+    // Deleted players' names are kept until the table's save of their rows' removal lands.
+    bool mDroppedScoresPending = false;
     const void* mProfileHooksOwner = nullptr;
     TProfileHooks mProfileHooks;
     sys::CursorHandle mSavedCursor = 0;

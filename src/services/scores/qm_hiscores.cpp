@@ -318,6 +318,11 @@ void TQmHiscores::WaitForSaves()
     mRecord->mSaves.Wait(*mRecord->mStore);
 }
 
+bool TQmHiscores::IsSaved() const
+{
+    return !mRecord->mSaves.HasUnsavedChanges() && !mRecord->mSaves.IsSaving();
+}
+
 bool TQmHiscores::HasFailedSave() const
 {
     return mRecord->mSaves.HasUnsavedChanges() && !mRecord->mSaves.IsSaving();

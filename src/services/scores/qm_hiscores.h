@@ -53,6 +53,8 @@ public:
     // learnt) and none is on its way; SaveAgain makes one.
     bool HasFailedSave() const;
     void SaveAgain() { Save(); }
+    // Every change of this run is in the file: nothing failed, put off or on its way.
+    bool IsSaved() const;
 
     // With false: the service's table, which stays empty.
     int GetNumScores(bool currentModeOnly) const;

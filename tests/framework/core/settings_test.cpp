@@ -487,28 +487,35 @@ TEST_F(SettingsTest, ADeletedPlayersTimesGoWithItAndANameMadeAgainEntersItsOwn)
 }
 
 // Ann is deleted while the score table refuses its saves, and "ANN" made: the next run's table
-// still holds Ann's row, which folds to ANN's name. ANN's own time, slower than Ann's, is entered
-// at the finish all the same, in place of that row; her next, slower again, is not.
+// still holds Ann's row, which folds to ANN's name. The deletion's own save kept Ann's name, so
+// the start drops that row again, and ANN's own time, slower than Ann's, is entered at the finish;
+// once the table's save lands the name is kept no more.
 TEST_F(SettingsTest, ADeletedPlayersRowTheTableCouldNotForgetIsNotANewPlayersTime)
 {
     Start();
     Profiles({"Ann", "Ben"});
     gStore.mScores = {{"Ann", 90000}};
+    gStore.mFailedSaves = 1000;
     Run("SetCurrentUser(0) DeleteUser(0)");
     Profiles({"ANN"});
-    Restart();
-    // The table as its refused save left it.
+    mSettings->PollSaves();
+    EXPECT_EQ(Stored("droppedscores"), "Ann");
+    mSettings.reset();
+    // The table as its refused saves left it.
     gStore.mScores = {{"Ann", 90000}};
-    EXPECT_EQ(Str("GetCurrentUserName()"), "ANN");
+    gStore.mFailedSaves = 0;
     gStore.mCalls.clear();
+    ClearPathMap();
+    Start();
+    EXPECT_TRUE(gStore.mScores.empty());
+    EXPECT_EQ(Str("GetCurrentUserName()"), "ANN");
     mSettings->EnterBestScore(120000);
     mSettings->PollSaves();
-    EXPECT_EQ(gStore.mCalls, (std::vector<std::string>{"ReplaceUserScore ANN 120000 lower first"}));
-    EXPECT_EQ(Stored("besttime", 1), "120000");
-    gStore.mScores = {{"ANN", 120000}};
-    gStore.mCalls.clear();
-    mSettings->EnterBestScore(130000);
-    EXPECT_TRUE(gStore.mCalls.empty());
+    const std::vector<std::string> calls = gStore.mCalls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RemoveUserScores Ann"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "ReplaceUserScore ANN 120000 lower first"),
+              calls.end());
+    EXPECT_EQ(Stored("droppedscores"), "<absent>");
 }
 
 TEST_F(SettingsTest, ProfilesSurviveIntoASecondSettingsAndGlobalsFollowTheirObject)
