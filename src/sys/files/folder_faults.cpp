@@ -53,6 +53,14 @@ Faults& TheFaults()
     return *faults;
 }
 
+bool Under(const std::string& path, const std::string& folder)
+{
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || path[folder.size()] == '/' || folder.back() == '/';
+}
+} // namespace
+
 bool NameListed(const std::string& names, const std::string& name)
 {
     for (size_t from = 0; from <= names.size();)
@@ -66,14 +74,6 @@ bool NameListed(const std::string& names, const std::string& name)
     }
     return false;
 }
-
-bool Under(const std::string& path, const std::string& folder)
-{
-    if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
-        return false;
-    return path.size() == folder.size() || path[folder.size()] == '/' || folder.back() == '/';
-}
-} // namespace
 
 void SetRefusedOpens(const std::string& names, int errorNumber)
 {

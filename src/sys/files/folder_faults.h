@@ -10,6 +10,9 @@
 namespace sys
 {
 
+// Whether `name` is one of `names`, a comma-separated list (as the seams' variables give them).
+bool NameListed(const std::string& names, const std::string& name);
+
 // The open of a file whose name is one of `names` (comma-separated, as "prefs.dat,hiscore.dat")
 // fails with `errorNumber` (MURKWELL_REFUSED_OPEN=<names> sets them at the start, with EACCES);
 // empty names end it.

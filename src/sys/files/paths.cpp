@@ -800,20 +800,6 @@ const std::string& HungLockOpensFromEnvironment()
     return names;
 }
 
-bool NameListed(const std::string& names, const std::string& name)
-{
-    for (size_t from = 0; from <= names.size();)
-    {
-        size_t end = names.find(',', from);
-        if (end == std::string::npos)
-            end = names.size();
-        if (end > from && names.compare(from, end - from, name) == 0)
-            return true;
-        from = end + 1;
-    }
-    return false;
-}
-
 void HangAsAHungMountWould(const std::string& path)
 {
     const size_t end = path.find_last_not_of('/');
