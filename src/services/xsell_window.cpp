@@ -202,10 +202,14 @@ void TXSellWindow::LaunchGameLink(const char* number)
     if (url.Length() == 0)
         return;
     // The second press of a double click lands on this same page, so the window manager lets it
-    // through: a player would get the page twice.
+    // through: a player would get the page twice. Each press is measured from the one before it:
+    // a slow triple click is still one request.
     const uint32_t now = GetTimer();
     if (url == mLastOpened && now - mLastOpenedTime < TWindowManager::kDoubleClickMs)
+    {
+        mLastOpenedTime = now;
         return;
+    }
     mLastOpened = url;
     mLastOpenedTime = now;
     // Whatever the note said was about another press; it comes back if this page fails too.

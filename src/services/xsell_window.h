@@ -61,7 +61,8 @@ private:
     TString mSiteLink;
     TString mConfigFile = "xsell/xsell.xml";
     bool mAutoExpand = false;
-    // The page opened last, and when: a double click on a link asks for it once.
+    // The page opened last, and when it was last pressed: a double click on a link asks for it
+    // once.
     TString mLastOpened;
     uint32_t mLastOpenedTime = 0;
     // What the "linknote" text said before an address was put after it.

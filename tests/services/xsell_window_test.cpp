@@ -209,8 +209,9 @@ TEST_F(XSellWindowTest, OpensOnlyTheNamedPages)
     EXPECT_EQ(Opened(2), (std::vector<std::string>{"https://a.test/3", "https://a.test/2"}));
 }
 
-// A double click on a link is one request: the same page again within 400 ms is not opened, another
-// page is, and the same page a double click's time later is.
+// A double click on a link is one request, however many presses: the same page again within 400 ms
+// of the press before is not opened, another page is, and the same page a double click's time later
+// is.
 TEST_F(XSellWindowTest, ADoubleClickOnALinkOpensItsPageOnce)
 {
     Serve("xsell/test.xml", kThreeGames);
@@ -225,6 +226,14 @@ TEST_F(XSellWindowTest, ADoubleClickOnALinkOpensItsPageOnce)
     Do("LaunchGameLink(3)");
     EXPECT_EQ(Opened(3), (std::vector<std::string>{"https://a.test/2", "https://a.test/3",
                                                    "https://a.test/3"}));
+    // A slow triple click: each press within the time of the one before, the last past it from
+    // the first.
+    Tick(300);
+    Do("LaunchGameLink(3)");
+    Tick(300);
+    Do("LaunchGameLink(3) LaunchGameLink(2)");
+    EXPECT_EQ(Opened(4), (std::vector<std::string>{"https://a.test/2", "https://a.test/3",
+                                                   "https://a.test/3", "https://a.test/2"}));
 }
 
 // With no opener, the page shows its note, hidden until then, with the address after its words.
