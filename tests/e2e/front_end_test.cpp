@@ -445,12 +445,14 @@ TEST_F(FrontEndTest, DamagedPreferencesBringTheMenuUpWithWhatWasRead)
         std::string mKept;
     };
     const Damage damages[] = {
-        // Bob's record, the last chunk, is lost: the menu greets him, and he loads as a new
-        // game, which leaves nothing to write for him. Where the cut chunk starts depends on the
-        // length of the install path the file holds.
-        {good.substr(0, good.size() - 3), Traces{"start", "menu Bob"},
+        // Bob's record is cut in its last chunk: it is refused whole, so the menu greets no one
+        // (the current player was Bob) and Ann's record stays as it was. Where the cut chunk
+        // starts depends on the length of the install path the file holds.
+        {good.substr(0, good.size() - 3), Traces{"start", "menu"},
          ": ERROR: Preferences file 'user:prefs.dat' is damaged at byte ",
-         slots + "  name = \"Bob\"\n"},
+         "USER 0\n  curuser = \"-1\"\nUSER 1\n  gamedata = \"\"\n  gamemode = \"1\"\n"
+         "  name = \"Ann\"\n" +
+             zero},
         {good + "GARBAGE\x01\x02\xff junk", Traces{"start", "menu Bob"},
          ": ERROR: Preferences file 'user:prefs.dat' is damaged at byte " +
              std::to_string(good.size()) + "; only what came before was read",

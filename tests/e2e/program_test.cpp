@@ -669,16 +669,17 @@ TEST_F(GameProgramTest, ProfilesMadeByAScreenAreStoredAndFoundByTheNextRun)
     // The shared slot, then one slot per profile, each made with a new game's record.
     const fs::path prefs = mRoot / "data/Tovrix/Murkwell/prefs.dat";
     const std::string zero = "  playerdata = hex 00 00 00 00 00 00 00 00 00 00 00 00\n";
-    const std::string slots = "USER 0\n  curuser = \"1\"\nUSER 1\n  gamedata = \"\"\n"
-                              "  gamemode = \"1\"\n  name = \"Ann\"\n" +
-                              zero + "USER 2\n  gamedata = \"\"\n  gamemode = \"1\"\n";
-    const std::string bob = "  name = \"Bob\"\n";
-    EXPECT_EQ(DumpPrefs(prefs), slots + bob + zero);
-    // Cut inside its last chunk: what came before, then the error.
+    const std::string ann = "USER 0\n  curuser = \"1\"\nUSER 1\n  gamedata = \"\"\n"
+                            "  gamemode = \"1\"\n  name = \"Ann\"\n" +
+                            zero;
+    const std::string bob = "USER 2\n  gamedata = \"\"\n  gamemode = \"1\"\n  name = \"Bob\"\n";
+    EXPECT_EQ(DumpPrefs(prefs), ann + bob + zero);
+    // Cut inside its last chunk: Bob's record is refused whole, what came before is kept, then the
+    // error.
     const std::string bytes = ReadFile(prefs);
     WriteFile(mRoot / "cut.dat", bytes.substr(0, bytes.size() - 3));
     EXPECT_EQ(DumpPrefs(mRoot / "cut.dat"),
-              slots + bob + "prefsdump: '" + (mRoot / "cut.dat").string() +
+              ann + "prefsdump: '" + (mRoot / "cut.dat").string() +
                   "' is damaged: only what came before the bad chunk was read\n");
     // A folder, or nothing at all, is no file to read: a message and exit code 1.
     int dumpCode = -1;

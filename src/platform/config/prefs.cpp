@@ -713,7 +713,11 @@ TPrefs::TChunkReading TPrefs::ReadAllChunks(TCipher& cipher, const uint8_t* data
         if (group == nullptr || slot < 1 || static_cast<size_t>(slot) >= group->size())
             return TChunkReading::kStopped;
         bool ended = false;
-        if (badChunk < size)
+        // Every chunk the check record lists was read: what follows them (garbage after a whole
+        // file) cuts no record.
+        if (checked && chunk >= sums.size())
+            ended = true;
+        else if (badChunk < size)
             ended = data[badChunk] == 'U' || data[badChunk] == 'I';
         else if (checked && chunk < sums.size())
         {
