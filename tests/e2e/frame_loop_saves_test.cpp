@@ -340,6 +340,17 @@ class CloseSavesTest : public FrameLoopSavesTest
 {
 protected:
     static constexpr const char* kFromTheMenu = "&start=scripts/mainmenu.lua";
+
+    // A start from the menu on the files as they are greets `player`, and a SIGTERM ends it.
+    void ExpectTheMenuGreets(const std::string& player)
+    {
+        const int pid = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(UntilTraced(pid, "menu " + player));
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        EXPECT_EQ(WaitForEnd(pid), 0);
+    }
+
     // "Play" on a folder without players, the name dialog, `name`, "OK": the Gatehouse opens.
     static std::string NewPlayer(const std::string& name)
     {
@@ -656,11 +667,7 @@ TEST_F(CloseSavesTest, AFolderThatStopsAnsweringHoldsNoCloseNorStartAndLosesNoth
     }
 
     mRunEnv.clear();
-    const int again = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
-    ASSERT_GT(again, 0);
-    ASSERT_TRUE(UntilTraced(again, "menu Ann"));
-    ASSERT_EQ(kill(again, SIGTERM), 0);
-    EXPECT_EQ(WaitForEnd(again), 0);
+    ExpectTheMenuGreets("Ann");
 }
 
 // The player's files are another owner's (mode 600; root, who runs the tests, is refused nothing,
@@ -704,11 +711,7 @@ TEST_F(CloseSavesTest, FilesThePlayerCannotReadAreSaidAndNeverReplaced)
     EXPECT_FALSE(fs::exists(File("hiscore.dat.bad")));
 
     mRunEnv.clear();
-    const int again = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
-    ASSERT_GT(again, 0);
-    ASSERT_TRUE(UntilTraced(again, "menu Ann"));
-    ASSERT_EQ(kill(again, SIGTERM), 0);
-    EXPECT_EQ(WaitForEnd(again), 0);
+    ExpectTheMenuGreets("Ann");
 }
 
 // Every request on the data folder answers 400 ms late (a home folder over a slow network): a
