@@ -23,6 +23,7 @@
 #include "sys/files/paths.h"
 #include "sys/process/process.h"
 #include "sys/process/quit_watch.h"
+#include "sys/process/threads.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -74,19 +76,16 @@ TString MakeInstanceName(const TString& exePath)
 // deadline and the quit watch's second after it; this allows for its end after that.
 constexpr uint32_t kClosingCopyWaitMs = sys::kCloseDeadlineMs + sys::kCloseOverdueMs + 2000;
 
-// Memory held back for saying that memory ran out: the line is built and written after it is
-// given back.
-constexpr size_t kMemoryReserveBytes = 1 << 20;
-char* gMemoryReserve = nullptr;
 std::terminate_handler gDefaultTerminate = nullptr;
 
 // An allocation that fails where nothing catches it (loading a location under a lowered address
-// space, say) ends the program with a line in the log and on standard error, and the status
-// kOutOfMemoryStatus, rather than an abort that says nothing to the player. Nothing is unwound:
-// what was saved before stays as it was, each file written whole under a temporary name.
+// space, say) ends the program as out of memory rather than by an abort that says nothing to the
+// player. A thread the system could not make belongs to the place that started it: one that gets
+// here was started past that place's handling, which the log says before the end.
 [[noreturn]] void EndOnUncaughtException()
 {
     bool outOfMemory = false;
+    bool threadNotMade = false;
     if (const std::exception_ptr current = std::current_exception())
     {
         try
@@ -97,21 +96,22 @@ std::terminate_handler gDefaultTerminate = nullptr;
         {
             outOfMemory = true;
         }
+        catch (const std::system_error& error)
+        {
+            threadNotMade = error.code() == std::errc::resource_unavailable_try_again;
+        }
         catch (...)
         {
         }
     }
-    if (!outOfMemory)
-    {
-        if (gDefaultTerminate != nullptr)
-            gDefaultTerminate();
-        std::abort();
-    }
-    delete[] gMemoryReserve;
-    gMemoryReserve = nullptr;
-    LogAndSay("ERROR: Out of memory: the game cannot go on, and ends (what was saved before is "
-              "kept).");
-    sys::ExitProcess(kOutOfMemoryStatus);
+    if (outOfMemory)
+        sys::EndOutOfMemory();
+    if (threadNotMade)
+        sys::EndOutOfMemory("ERROR: A thread the system could not make was not handled where it "
+                            "was started.");
+    if (gDefaultTerminate != nullptr)
+        gDefaultTerminate();
+    std::abort();
 }
 
 // Profiles, options and scores would seem kept and be gone at the next start: the log and the
@@ -507,9 +507,9 @@ void PlatformMain(void* instance, void* previousInstance, const char* commandLin
                   TGameMainFn gameMain, bool allowMultiple)
 {
     sys::KeepFreedMemoryForReuse();
-    if (gMemoryReserve == nullptr)
+    if (gDefaultTerminate == nullptr)
     {
-        gMemoryReserve = new char[kMemoryReserveBytes];
+        sys::SetOutOfMemoryLog(&LogLastLine);
         gDefaultTerminate = std::set_terminate(&EndOnUncaughtException);
     }
     // Before any part of SDL starts, so that the system's requests to end are the watch's.

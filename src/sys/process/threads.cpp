@@ -1,0 +1,152 @@
+// Thread starts and the out-of-memory end, on POSIX threads, signals and file calls.
+#include "sys/process/threads.h"
+
+#include "sys/files/folder_faults.h"
+#include "sys/process/process.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace sys
+{
+namespace
+{
+constexpr const char* kOutOfMemoryLine =
+    "ERROR: Out of memory: the game cannot go on, and ends (what was saved before is kept).";
+
+std::atomic<void (*)(const char*)> gLogLine{nullptr};
+std::atomic<bool> gEnding{false};
+// The ending thread may run out again while it says so: that ends the program at once.
+thread_local bool tEnding = false;
+
+void WriteToStandardError(const char* line)
+{
+    for (const char* text : {line, "\n"})
+    {
+        size_t left = std::strlen(text);
+        while (left > 0)
+        {
+            const ssize_t written = write(STDERR_FILENO, text, left);
+            if (written <= 0)
+                return;
+            text += written;
+            left -= static_cast<size_t>(written);
+        }
+    }
+}
+
+void Say(const char* line)
+{
+    WriteToStandardError(line);
+    if (void (*log)(const char*) = gLogLine.load())
+    {
+        try
+        {
+            log(line);
+        }
+        catch (...)
+        {
+        }
+    }
+}
+
+void EndAtOnce(int)
+{
+    std::_Exit(kOutOfMemoryStatus);
+}
+
+bool NoRoomForThread(const char* role)
+{
+    static const std::string roles = GetEnvironmentVariable("MURKWELL_NO_ROOM_FOR_THREADS");
+    return !roles.empty() && NameListed(roles, role);
+}
+} // namespace
+
+void SetOutOfMemoryLog(void (*logLine)(const char* line))
+{
+    gLogLine = logLine;
+}
+
+void EndOutOfMemory(const char* cause)
+{
+    if (tEnding)
+        std::_Exit(kOutOfMemoryStatus);
+    tEnding = true;
+    if (gEnding.exchange(true))
+    {
+        for (;;)
+            pause();
+    }
+    // The log may wait on a folder that stopped answering, or on a lock the thread that ran out
+    // held when nothing unwound: the end keeps its bound whatever it waits for.
+    struct sigaction action = {};
+    action.sa_handler = EndAtOnce;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm((kOutOfMemoryEndBoundMs + 999) / 1000);
+    if (cause != nullptr)
+        Say(cause);
+    Say(kOutOfMemoryLine);
+    ExitProcess(kOutOfMemoryStatus);
+}
+
+bool WriteAtWithoutHeap(const char* path, uint64_t offset, const char* data, size_t size)
+{
+    const int file = open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return false;
+    struct stat status = {};
+    bool written = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    while (written && size > 0)
+    {
+        const ssize_t put = pwrite(file, data, size, static_cast<off_t>(offset));
+        written = put > 0;
+        if (written)
+        {
+            data += put;
+            size -= static_cast<size_t>(put);
+            offset += static_cast<uint64_t>(put);
+        }
+    }
+    return close(file) == 0 && written;
+}
+
+std::thread StartThread(const char* role, std::function<void()> body)
+{
+    try
+    {
+        if (NoRoomForThread(role))
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(
+            [body = std::move(body)]
+            {
+                try
+                {
+                    body();
+                }
+                catch (const std::bad_alloc&)
+                {
+                    EndOutOfMemory();
+                }
+            });
+    }
+    catch (const std::system_error& error)
+    {
+        // Built where memory may have run out: on the stack.
+        char reason[128];
+        char line[256];
+        std::snprintf(line, sizeof line, "ERROR: The %s thread could not be started (%s).", role,
+                      strerror_r(error.code().value(), reason, sizeof reason));
+        EndOutOfMemory(line);
+    }
+}
+} // namespace sys
