@@ -289,16 +289,7 @@ void SetLogFolder(const char* folder)
                          " ms): its error lines go to standard error.");
     }
     TLogQueue& queue = Queue();
-    std::unique_lock<std::mutex> guard(queue.mMutex);
-    // Before lines go to the log, and outside its lock: a writer the system cannot make ends the
-    // program, whose lines then go to standard error.
-    if (given && !queue.mWriterStarted)
-    {
-        guard.unlock();
-        sys::StartThread("log writer", WriterLoop).detach();
-        guard.lock();
-        queue.mWriterStarted = true;
-    }
+    std::lock_guard<std::mutex> guard(queue.mMutex);
     queue.mLogging = given;
     queue.mPath = answered ? *path : LogSlotPath(named, 1);
     // Said already: the lines that wait on the set-up go to standard error without another word.
@@ -429,6 +420,11 @@ bool LogShown(const std::string& text)
     std::unique_lock<std::mutex> guard(queue.mMutex);
     if (!queue.mLogging)
         return true;
+    if (!queue.mWriterStarted)
+    {
+        queue.mWriterStarted = true;
+        sys::StartThread("log writer", WriterLoop).detach();
+    }
     queue.mLines.push_back(line);
     queue.mChanged.notify_all();
     for (;;)

@@ -229,10 +229,10 @@ TEST_F(HostileFilesTest, RunningOutOfMemoryIsSaidAndTheSavesBeforeStayWhole)
 }
 
 // A thread whose stack finds no room, as under a lowered address space on a loaded machine, where
-// the threads start at other moments: the first bounded wait and the log's writer (both before the
-// log is up), the players' file's saver (its read at the start) and the heap's give-back after the
-// title closes. Each is said by its role and ends the run as out of memory, never by an abort nor
-// by the last net.
+// the threads start at other moments: the first bounded wait (before the log is up), the log's
+// writer (before its file is made), the players' file's saver (its read at the start) and the
+// heap's give-back after the title closes, the heap then full. Each is said by its role and ends
+// the run as out of memory, never by an abort nor by the last net.
 TEST_F(HostileFilesTest, AThreadWithNoRoomToStartIsSaidAndEndsAsOutOfMemory)
 {
     mErrorFile = mRoot / "errors.txt";

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -63,11 +65,52 @@ void EndAtOnce(int)
     std::_Exit(kOutOfMemoryStatus);
 }
 
+// The address space in use now, in bytes; 0 when it cannot be read.
+rlim_t MappedBytes()
+{
+    const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return 0;
+    char text[64] = {};
+    const ssize_t got = read(file, text, sizeof text - 1);
+    close(file);
+    return got > 0 ? static_cast<rlim_t>(std::strtoull(text, nullptr, 10)) *
+                         static_cast<rlim_t>(sysconf(_SC_PAGESIZE))
+                   : 0;
+}
+
 bool NoRoomForThread(const char* role)
 {
     static const std::string roles = GetEnvironmentVariable("MURKWELL_NO_ROOM_FOR_THREADS");
     return !roles.empty() && NameListed(roles, role);
 }
+
+// The test seam's heap as the address space's end leaves it: no room to map more, and every free
+// block taken. Never given back: the program ends.
+void FillTheHeap()
+{
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizers' allocator ends the program on a refusal
+    rlimit limit = {};
+    const rlim_t mapped = MappedBytes();
+    if (mapped == 0 || getrlimit(RLIMIT_AS, &limit) != 0)
+        return;
+    limit.rlim_cur = mapped;
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        return;
+    for (size_t size = size_t(1) << 20; size >= 16; size /= 2)
+    {
+        // Each kept through a volatile, so that the calls are made.
+        for (;;)
+        {
+            void* volatile taken = std::malloc(size);
+            if (taken == nullptr)
+                break;
+        }
+    }
+#endif
+}
+
+std::atomic<bool> gFillAtEnd{false};
 } // namespace
 
 void SetOutOfMemoryLog(void (*logLine)(const char* line))
@@ -92,6 +135,8 @@ void EndOutOfMemory(const char* cause)
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, nullptr);
     alarm((kOutOfMemoryEndBoundMs + 999) / 1000);
+    if (gFillAtEnd)
+        FillTheHeap();
     if (cause != nullptr)
         Say(cause);
     Say(kOutOfMemoryLine);
@@ -124,8 +169,11 @@ std::thread StartThread(const char* role, std::function<void()> body)
     try
     {
         if (NoRoomForThread(role))
+        {
+            gFillAtEnd = true;
             throw std::system_error(
                 std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
         return std::thread(
             [body = std::move(body)]
             {

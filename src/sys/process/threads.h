@@ -36,6 +36,6 @@ bool WriteAtWithoutHeap(const char* path, uint64_t offset, const char* data, siz
 // Either would otherwise abort, which tells the player nothing.
 //
 // Tests: a thread whose role is listed in MURKWELL_NO_ROOM_FOR_THREADS (comma-separated) is not
-// made, as when its stack finds no room.
+// made, as when its stack finds no room; the end it leads to then finds the heap full.
 std::thread StartThread(const char* role, std::function<void()> body);
 } // namespace sys
