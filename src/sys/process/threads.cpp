@@ -65,6 +65,13 @@ void EndAtOnce(int)
     std::_Exit(kOutOfMemoryStatus);
 }
 
+bool NoRoomForThread(const char* role)
+{
+    static const std::string roles = GetEnvironmentVariable("MURKWELL_NO_ROOM_FOR_THREADS");
+    return !roles.empty() && NameListed(roles, role);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizers' allocator ends the program on a refusal
 // The address space in use now, in bytes; 0 when it cannot be read.
 rlim_t MappedBytes()
 {
@@ -79,17 +86,10 @@ rlim_t MappedBytes()
                    : 0;
 }
 
-bool NoRoomForThread(const char* role)
-{
-    static const std::string roles = GetEnvironmentVariable("MURKWELL_NO_ROOM_FOR_THREADS");
-    return !roles.empty() && NameListed(roles, role);
-}
-
 // The test seam's heap as the address space's end leaves it: no room to map more, and every free
 // block taken. Never given back: the program ends.
 void FillTheHeap()
 {
-#if !defined(__SANITIZE_ADDRESS__) // the sanitizers' allocator ends the program on a refusal
     rlimit limit = {};
     const rlim_t mapped = MappedBytes();
     if (mapped == 0 || getrlimit(RLIMIT_AS, &limit) != 0)
@@ -107,8 +107,10 @@ void FillTheHeap()
                 break;
         }
     }
-#endif
 }
+#else
+void FillTheHeap() {}
+#endif
 
 std::atomic<bool> gFillAtEnd{false};
 } // namespace
