@@ -31,7 +31,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -75,44 +74,6 @@ TString MakeInstanceName(const TString& exePath)
 // How long a start waits for a copy that took no notice: a closing one ends within its close's
 // deadline and the quit watch's second after it; this allows for its end after that.
 constexpr uint32_t kClosingCopyWaitMs = sys::kCloseDeadlineMs + sys::kCloseOverdueMs + 2000;
-
-std::terminate_handler gDefaultTerminate = nullptr;
-
-// An allocation that fails where nothing catches it (loading a location under a lowered address
-// space, say) ends the program as out of memory rather than by an abort that says nothing to the
-// player. A thread the system could not make belongs to the place that started it: one that gets
-// here was started past that place's handling, which the log says before the end.
-[[noreturn]] void EndOnUncaughtException()
-{
-    bool outOfMemory = false;
-    bool threadNotMade = false;
-    if (const std::exception_ptr current = std::current_exception())
-    {
-        try
-        {
-            std::rethrow_exception(current);
-        }
-        catch (const std::bad_alloc&)
-        {
-            outOfMemory = true;
-        }
-        catch (const std::system_error& error)
-        {
-            threadNotMade = error.code() == std::errc::resource_unavailable_try_again;
-        }
-        catch (...)
-        {
-        }
-    }
-    if (outOfMemory)
-        sys::EndOutOfMemory();
-    if (threadNotMade)
-        sys::EndOutOfMemory("ERROR: A thread the system could not make was not handled where it "
-                            "was started.");
-    if (gDefaultTerminate != nullptr)
-        gDefaultTerminate();
-    std::abort();
-}
 
 // Profiles, options and scores would seem kept and be gone at the next start: the log and the
 // terminal say so once, at start-up, instead of each save failing quietly.
@@ -507,11 +468,7 @@ void PlatformMain(void* instance, void* previousInstance, const char* commandLin
                   TGameMainFn gameMain, bool allowMultiple)
 {
     sys::KeepFreedMemoryForReuse();
-    if (gDefaultTerminate == nullptr)
-    {
-        sys::SetOutOfMemoryLog(&LogLastLine);
-        gDefaultTerminate = std::set_terminate(&EndOnUncaughtException);
-    }
+    sys::PrepareOutOfMemoryEnd(&LogLastLine);
     // Before any part of SDL starts, so that the system's requests to end are the watch's.
     sys::StartQuitWatch();
     // A save waiting for another copy's lock must not keep the main loop from answering a quit

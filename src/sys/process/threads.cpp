@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <new>
 #include <string>
@@ -113,11 +114,55 @@ void FillTheHeap() {}
 #endif
 
 std::atomic<bool> gFillAtEnd{false};
+std::terminate_handler gDefaultTerminate = nullptr;
+
+// An allocation that fails where nothing catches it, on any thread (loading a location under a
+// lowered address space, say), ends the program as out of memory rather than by an abort that says
+// nothing to the player. No handler was found, so nothing was unwound: no file half written is
+// closed and renamed over the one saved before. A thread the system could not make belongs to the
+// place that started it (StartThread): one that gets here was started past it, which is said.
+[[noreturn]] void EndOnUncaughtException()
+{
+    bool outOfMemory = false;
+    bool threadNotMade = false;
+    if (const std::exception_ptr current = std::current_exception())
+    {
+        try
+        {
+            std::rethrow_exception(current);
+        }
+        catch (const std::bad_alloc&)
+        {
+            outOfMemory = true;
+        }
+        catch (const std::system_error& error)
+        {
+            threadNotMade = error.code() == std::errc::resource_unavailable_try_again;
+        }
+        catch (...)
+        {
+        }
+    }
+    if (outOfMemory)
+        EndOutOfMemory();
+    if (threadNotMade)
+        EndOutOfMemory("ERROR: A thread the system could not make was not handled where it was "
+                       "started.");
+    if (gDefaultTerminate != nullptr)
+        gDefaultTerminate();
+    std::abort();
+}
 } // namespace
 
-void SetOutOfMemoryLog(void (*logLine)(const char* line))
+void PrepareOutOfMemoryEnd(void (*logLine)(const char* line))
 {
     gLogLine = logLine;
+    static const std::terminate_handler installed = []
+    {
+        gDefaultTerminate = std::set_terminate(&EndOnUncaughtException);
+        return gDefaultTerminate;
+    }();
+    (void)installed;
 }
 
 void EndOutOfMemory(const char* cause)
@@ -176,18 +221,7 @@ std::thread StartThread(const char* role, std::function<void()> body)
             throw std::system_error(
                 std::make_error_code(std::errc::resource_unavailable_try_again));
         }
-        return std::thread(
-            [body = std::move(body)]
-            {
-                try
-                {
-                    body();
-                }
-                catch (const std::bad_alloc&)
-                {
-                    EndOutOfMemory();
-                }
-            });
+        return std::thread(std::move(body));
     }
     catch (const std::system_error& error)
     {

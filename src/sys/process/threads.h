@@ -15,8 +15,9 @@ constexpr int kOutOfMemoryStatus = 3;
 
 // Sets how the out-of-memory end logs its lines; they go to standard error as well. Memory freed
 // once it ran out goes to whichever thread asks first (a location's load goes on beside the end):
-// `logLine` uses no heap.
-void SetOutOfMemoryLog(void (*logLine)(const char* line));
+// `logLine` uses no heap. The first call also makes an allocation that fails where nothing catches
+// it, on any thread, end the program so (a terminate handler), instead of an abort.
+void PrepareOutOfMemoryEnd(void (*logLine)(const char* line));
 
 // Ends the program with kOutOfMemoryStatus after saying `cause` (when given) and that memory ran
 // out. Memory runs out for every thread at once: the first to get here ends the program and any
@@ -32,8 +33,7 @@ bool WriteAtWithoutHeap(const char* path, uint64_t offset, const char* data, siz
 
 // Starts a thread running `body`. One the system cannot make (no room for its stack in the address
 // space, or no thread left to have) ends the program as EndOutOfMemory does, after a line naming
-// the thread's `role`; so does an allocation on the thread that fails where nothing catches it.
-// Either would otherwise abort, which tells the player nothing.
+// the thread's `role`, where it would otherwise abort, which tells the player nothing.
 //
 // Tests: a thread whose role is listed in MURKWELL_NO_ROOM_FOR_THREADS (comma-separated) is not
 // made, as when its stack finds no room; the end it leads to then finds the heap full.

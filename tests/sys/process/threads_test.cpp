@@ -28,17 +28,24 @@ void LogThatHangs(const char*)
 
 void LogNothing(const char*) {}
 
+// What a half-written save's closing would do if the end unwound the stack: rename it over the
+// file saved before.
+struct Unwound
+{
+    ~Unwound() { std::_Exit(97); }
+};
+
 const std::string kOutOfMemoryLine =
     "ERROR: Out of memory: the game cannot go on, and ends \\(what "
     "was saved before is kept\\)\\.\n";
 } // namespace
 
-TEST(ThreadsDeathTest, MemoryRunningOutOnEveryThreadEndsTheProgramOnceWithinItsBound)
+TEST(ThreadsDeathTest, MemoryRunningOutOnEveryThreadEndsTheProgramOnceUnwoundNowhereWithinItsBound)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto runOut = []
     {
-        sys::SetOutOfMemoryLog(&LogThatHangs);
+        sys::PrepareOutOfMemoryEnd(&LogThatHangs);
         constexpr int kThreads = 4;
         std::atomic<int> ready{0};
         std::vector<std::thread> threads;
@@ -46,6 +53,7 @@ TEST(ThreadsDeathTest, MemoryRunningOutOnEveryThreadEndsTheProgramOnceWithinItsB
             threads.push_back(sys::StartThread("test",
                                                [&ready]
                                                {
+                                                   const Unwound unwound;
                                                    ++ready;
                                                    while (ready.load() < kThreads)
                                                        std::this_thread::yield();
@@ -65,7 +73,7 @@ TEST(ThreadsDeathTest, AThreadTheSystemDoesNotMakeIsSaidByItsRoleAndEndsAsOutOfM
     const auto refused = []
     {
         ::setenv("MURKWELL_NO_ROOM_FOR_THREADS", "other,saver", 1);
-        sys::SetOutOfMemoryLog(&LogNothing);
+        sys::PrepareOutOfMemoryEnd(&LogNothing);
         std::atomic<bool> ran{false};
         sys::StartThread("sound", [&ran] { ran = true; }).join();
         if (!ran)

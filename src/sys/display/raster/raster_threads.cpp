@@ -41,6 +41,8 @@ template <class Done> bool SpinUntil(Done done)
 
 RasterThreads::RasterThreads(uint32_t count) : mCount(count < 1 ? 1 : count)
 {
+    // Room first: a running thread dropped by a failed growth would end the program.
+    mThreads.reserve(mCount);
     for (uint32_t i = 1; i < mCount; ++i)
         mThreads.push_back(StartThread("raster", [this, i] { WorkerLoop(i); }));
 }
