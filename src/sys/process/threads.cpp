@@ -72,7 +72,8 @@ bool NoRoomForThread(const char* role)
     return !roles.empty() && NameListed(roles, role);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) // the sanitizers' allocator ends the program on a refusal
+// Left out under the sanitizers, whose allocators end the program on a refusal.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // The address space in use now, in bytes; 0 when it cannot be read.
 rlim_t MappedBytes()
 {
