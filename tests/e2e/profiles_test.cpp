@@ -275,6 +275,24 @@ TEST_F(ProfilesProgramTest, TheNameDialogRefusesABlankNameWithItsOkShown)
                            "  gamemode = \"1\"\n  name = \"Ann\"\n" + kZeroRecord);
 }
 
+// A name a player has already, typed in another case, is refused in the name dialog with a line
+// the player sees under its buttons; the dialog stays with the name in its field, and the name
+// typed over it makes the player.
+TEST_F(ProfilesProgramTest, ANameInUseIsRefusedWithAWordAndTheDialogStays)
+{
+    const std::string input = "focus gained\nwait 30\n" + TypeProfile("Ann") + kNewProfile +
+                              "wait 36\ntext aNN\nwait 3\n" + kNameOk + "wait 20\nshot inuse\n" +
+                              "key 8\nkey 8\nkey 8\ntext Bob\nwait 3\n" + kNameOk + "wait 20\n" +
+                              kSelectProfile + "wait 60\nclose\n";
+    EXPECT_EQ(RunClean(mRepository, input, "start=scripts/selectplayer.lua"),
+              (Traces{"start", "profile Bob"}));
+    ExpectMatchesGolden(Crop(Shot("inuse"), 200, 352, 400, 48), "newplayer_inuse.png");
+    EXPECT_EQ(Prefs(), std::string("USER 0\n  curuser = \"1\"\nUSER 1\n  gamedata = \"\"\n") +
+                           "  gamemode = \"1\"\n  name = \"Ann\"\n" + kZeroRecord +
+                           "USER 2\n  gamedata = \"\"\n  gamemode = \"1\"\n  name = \"Bob\"\n" +
+                           kZeroRecord);
+}
+
 // A name of blanks (spaces and a no-break space), or of a soft hyphen alone, which no glyph draws,
 // is refused as an empty one is: "OK" stays hidden and Enter does nothing; cleared and typed again,
 // the name makes the one profile.
