@@ -1208,7 +1208,8 @@ TEST_F(DeletionsProgramTest, EveryStateAKillLeavesDuringADeletionKeepsEachPlayer
     const std::string scoresFile = ReadFile(File("hiscore.dat"));
     const fs::path versions = mRoot / "versions";
     fs::create_directories(versions);
-    mRunEnv = {"MURKWELL_SAVE_VERSIONS=" + versions.string()};
+    // Slow flushes, as on a busy disk: a save asked for first is not always the first in place.
+    mRunEnv = {"MURKWELL_SAVE_VERSIONS=" + versions.string(), "MURKWELL_SLOW_FLUSH_MS=200"};
     RunOk(mRepository, DeleteAnn() + "wait 60\nclose\n", "start=scripts/selectplayer.lua");
     mRunEnv.clear();
     const std::vector<SavedVersion> saved = ReadSavedVersions(versions);
