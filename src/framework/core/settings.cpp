@@ -196,12 +196,15 @@ Settings::~Settings()
     const auto deadline = sys::CloseDeadline();
     mPrefs->SavePending(deadline);
     FollowRenames();
-    // A deletion the closing save kept drops its rows in the table's closing save; its name is
-    // forgotten by a later run, since no save of the players' file follows this one.
+    // A deletion the closing save kept drops its rows in the table's closing save; once a table
+    // without them is in place, their names go in one more save of the players' file, within the
+    // same deadline (a later run forgets them otherwise).
     ApplyKeptDeletions(false);
     EnterHeldScores(true);
     if (mHiscores)
         mHiscores->SavePending(deadline);
+    if (ApplyKeptDeletions(true))
+        mPrefs->SavePending(deadline);
     mPrefs.reset();
     mHiscores.reset();
     mCursorTexture.reset();
@@ -541,7 +544,7 @@ void Settings::CreateNewUser(const TString& name)
 
 void Settings::ListWhenSaved(int32_t user)
 {
-    if (mPrefs->IsUserInFile(user))
+    if (mPrefs->IsUserInFile(user) || !mPrefs->IsUnread())
         ListPlayer(user);
     else
         mHeldScores.push_back({user, 0, true});
@@ -587,8 +590,11 @@ void Settings::DeleteUser(int32_t index)
     int32_t current = CurrentUser();
     // The player's times go with it, once the file holds the deletion (ApplyKeptDeletions): a
     // player made later under a name that folds to its name begins with none, and a deletion the
-    // file never keeps (it could not be read, or refused the save) takes no one's time.
-    if (mHiscores && GetUserName(index).Length() > 0)
+    // file never keeps (it could not be read, or refused the save) takes no one's time. A player
+    // made while the file is unread has no row of her own (her listing and times wait for her
+    // save): a row of her name is another's, one this run could not see.
+    if (mHiscores && GetUserName(index).Length() > 0 &&
+        (mPrefs->IsUserInFile(index) || !mPrefs->IsUnread()))
     {
         TString dropped = mPrefs->GetString(kDroppedScoresKey, "", -1);
         if (dropped.Length() > 0)

@@ -179,8 +179,9 @@ private:
     // once a table without them has landed, their names are taken out of the file's list: true
     // when that save was asked for.
     bool ApplyKeptDeletions(bool forget);
-    // The table lists a named player made here (a row without a time) once the player is in the
-    // file: a player never saved has no row.
+    // The table lists a named player made here (a row without a time) at once, or, while the
+    // players' file is unread (no save of this run can write it yet), once the player is in it: a
+    // player never saved there has no row.
     void ListWhenSaved(int32_t user);
     void ListPlayer(int32_t user);
     // The scores that waited for their players' saves, entered once the players are in the file;

@@ -411,10 +411,8 @@ TEST_F(SettingsTest, ATimeMadeWhileItsPlayerCannotBeSavedIsEnteredOnceTheSaveLan
             mSettings->PollSaves();
         }
         mSettings->WaitForSaves();
-        // Listed once her save lands, as a player never saved is not; then her time.
         EXPECT_EQ(gStore.mCalls,
-                  (std::vector<std::string>{"AddScore 0 best ''",
-                                            "ReplaceUserScore ANN 151280 lower first"}));
+                  (std::vector<std::string>{"ReplaceUserScore ANN 151280 lower first"}));
         mSettings.reset();
     }
 }
@@ -478,6 +476,7 @@ TEST_F(SettingsTest, ADeletedPlayersTimesGoWithItAndANameMadeAgainEntersItsOwn)
 {
     Start();
     Profiles({"Ann", "Ben"});
+    mSettings->WaitForSaves();
     gStore.mScores = {{"Ann", 90000}};
     Run("SetCurrentUser(0) DeleteUser(0)");
     mSettings->WaitForSaves();
@@ -499,6 +498,7 @@ TEST_F(SettingsTest, ADeletedPlayersRowTheTableCouldNotForgetIsNotANewPlayersTim
 {
     Start();
     Profiles({"Ann", "Ben"});
+    mSettings->WaitForSaves();
     gStore.mScores = {{"Ann", 90000}};
     gStore.mFailedSaves = 1000;
     Run("SetCurrentUser(0) DeleteUser(0)");
@@ -563,6 +563,34 @@ TEST_F(SettingsTest, ATableDropsADeletedPlayersTimeOnlyOnceThePlayersFileHoldsTh
     EXPECT_EQ(gStore.mScores, (Scores{{"Ann", 150304}}));
     for (const std::string& call : gStore.mCalls)
         EXPECT_EQ(call.rfind("SetParameter", 0), 0u) << call;
+}
+
+// The players' file answers late: meanwhile the player makes Ann, the only name she knows, and
+// deletes her. The read then brings the real Ann, whose time stays: the Ann deleted never reached
+// the file, and had no row of her own.
+TEST_F(SettingsTest, APlayerTheFileNeverHeldTakesNoTimeOfANamesakeItBringsLate)
+{
+    Start();
+    Profiles({"Ann"});
+    mSettings->WaitForSaves();
+    mSettings.reset();
+    ClearPathMap();
+    gStore.mScores = {{"Ann", 150304}};
+    sys::SetHungLockOpens("prefs.dat");
+    testing::internal::CaptureStderr();
+    Start();
+    Profiles({"Ann"});
+    Run("DeleteUser(0)");
+    sys::SetHungLockOpens("");
+    for (int polls = 0; polls < 6000 && mSettings->GetNumUsers() == 0; ++polls)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mSettings->PollSaves();
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Stored("droppedscores"), "<absent>");
+    EXPECT_EQ(mSettings->GetUserName(0), "Ann");
+    EXPECT_EQ(gStore.mScores, (std::vector<std::pair<std::string, int>>{{"Ann", 150304}}));
 }
 
 TEST_F(SettingsTest, ProfilesSurviveIntoASecondSettingsAndGlobalsFollowTheirObject)
