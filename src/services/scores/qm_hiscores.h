@@ -41,8 +41,8 @@ public:
     // it has its rows and medals dropped (saved); while it is listed, what a read of the file
     // brings of it is kept out, but for the rows this store holds (entered after the drop).
     void SetDroppedPlayers(const std::vector<TString>& names);
-    // The file was read, is not damaged, and as last read or written holds none of the listed
-    // players' rows but those this store holds.
+    // The file was read, and as last read or written holds none of the listed players' rows but
+    // those this store holds.
     bool HoldsNoDroppedRows() const;
     // RemoveUserScores, then the current player's score entered as AddScore's best, in one save:
     // a crash leaves the old row or the new one. `lowerFirst`: the table ranks a lower score
