@@ -1,6 +1,7 @@
 -- The name of a new profile: a dialog with one entry field. "OK" returns the name as typed, and so
 -- does Enter (the dialog's default button); "Cancel" an empty text. A name that shows nothing is
--- never returned: "OK" stands greyed on the dialog while the field holds none.
+-- never returned: "OK" stands greyed on the dialog while the field holds none. A name a player has
+-- already (in any case) is not returned either: the dialog stays, and says so under its buttons.
 DimmedDialog("newplayer", {
     name = "namedialog", image = "dialogs/dialog",
     x = kCenter, y = 130,
@@ -32,15 +33,27 @@ DimmedDialog("newplayer", {
         -- so that neither a click nor Enter can ever make a nameless profile.
         command = function()
             local name = GetLabel("name")
-            if not IsBlankName(name) then
-                WindowReturn(name)
+            if IsBlankName(name) then
+                return
             end
+            if IsUserNameInUse(name) then
+                SetLabel("inuse", GetString("newplayer_inuse"))
+                SetFocus("name")
+                return
+            end
+            WindowReturn(name)
         end,
     }),
     Button(ButtonStyle {
         name = "cancel", text = "newplayer_cancel", x = kCenter, y = 180,
         command = function() WindowReturn("") end,
     }),
+    -- Empty until "OK" meets a name in use.
+    Text {
+        name = "inuse", label = "#",
+        x = kCenter, y = 232, w = 380, h = 32, flags = gStyles.centred,
+        font = gStyles.fonts.body,
+    },
 })
 -- No name yet: the greyed "OK" stands until the field shows the pressable one at its first letter.
 EnableWindow("ok", false)

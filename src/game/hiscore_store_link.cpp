@@ -21,6 +21,11 @@ public:
         mStore.SetParameter(which, value);
     }
     void RemoveUserScores(const TString& name) override { mStore.RemoveUserScores(name); }
+    void SetDroppedPlayers(const std::vector<TString>& names) override
+    {
+        mStore.SetDroppedPlayers(names);
+    }
+    bool HoldsNoDroppedRows() const override { return mStore.HoldsNoDroppedRows(); }
     void ReplaceUserScore(const TString& name, int score, bool lowerFirst) override
     {
         mStore.ReplaceUserScore(name, score, lowerFirst, "");

@@ -654,7 +654,8 @@ TEST_F(CloseSavesTest, AFolderThatStopsAnsweringHoldsNoCloseNorStartAndLosesNoth
         }
         if (run.mHung.find("prefs.dat,") != std::string::npos)
         {
-            EXPECT_NE(errors.find(ScoresNotSaved()), std::string::npos) << errors;
+            // Bob, made while prefs.dat is unread, is never saved: he has no row to lose.
+            EXPECT_EQ(errors.find(ScoresNotSaved()), std::string::npos) << errors;
             for (const char* file : {"prefs.dat", "hiscore.dat"})
                 EXPECT_NE(errors.find("ERROR: '" + File(file).string() +
                                       "' did not answer a read in 5000 ms: the game starts "
@@ -699,7 +700,8 @@ TEST_F(CloseSavesTest, FilesThePlayerCannotReadAreSaidAndNeverReplaced)
                   std::string::npos)
             << errors;
     EXPECT_NE(errors.find(NotSaved()), std::string::npos) << errors;
-    EXPECT_NE(errors.find(ScoresNotSaved()), std::string::npos) << errors;
+    // Bob, never saved to the unread prefs.dat, has no row: the scores have nothing to lose.
+    EXPECT_EQ(errors.find(ScoresNotSaved()), std::string::npos) << errors;
     const std::string log = ReadFile(LogFile());
     const std::string refused =
         "ERROR: Preferences file '" + File("prefs.dat").string() + "' was not read: ";

@@ -275,6 +275,24 @@ TEST_F(ProfilesProgramTest, TheNameDialogRefusesABlankNameWithItsOkShown)
                            "  gamemode = \"1\"\n  name = \"Ann\"\n" + kZeroRecord);
 }
 
+// A name a player has already, typed in another case, is refused in the name dialog with a line
+// the player sees under its buttons; the dialog stays with the name in its field, and the name
+// typed over it makes the player.
+TEST_F(ProfilesProgramTest, ANameInUseIsRefusedWithAWordAndTheDialogStays)
+{
+    const std::string input = "focus gained\nwait 30\n" + TypeProfile("Ann") + kNewProfile +
+                              "wait 36\ntext aNN\nwait 3\n" + kNameOk + "wait 20\nshot inuse\n" +
+                              "key 8\nkey 8\nkey 8\ntext Bob\nwait 3\n" + kNameOk + "wait 20\n" +
+                              kSelectProfile + "wait 60\nclose\n";
+    EXPECT_EQ(RunClean(mRepository, input, "start=scripts/selectplayer.lua"),
+              (Traces{"start", "profile Bob"}));
+    ExpectMatchesGolden(Crop(Shot("inuse"), 200, 352, 400, 48), "newplayer_inuse.png");
+    EXPECT_EQ(Prefs(), std::string("USER 0\n  curuser = \"1\"\nUSER 1\n  gamedata = \"\"\n") +
+                           "  gamemode = \"1\"\n  name = \"Ann\"\n" + kZeroRecord +
+                           "USER 2\n  gamedata = \"\"\n  gamemode = \"1\"\n  name = \"Bob\"\n" +
+                           kZeroRecord);
+}
+
 // A name of blanks (spaces and a no-break space), or of a soft hyphen alone, which no glyph draws,
 // is refused as an empty one is: "OK" stays hidden and Enter does nothing; cleared and typed again,
 // the name makes the one profile.
@@ -1114,6 +1132,147 @@ TEST_F(SavesProgramTest, TwoCopiesMakingOneNameAtOnceEachKeepTheirPlayersProgres
     EXPECT_NE(ReadFile(LogFile()).find("this copy's player of that name is now 'ann 2'"),
               std::string::npos)
         << ReadFile(LogFile());
+}
+
+// A deletion is one decision, the players' file's: the score table drops a player's time only once
+// that file holds her deletion, whatever the files' states the deletion meets.
+class DeletionsProgramTest : public SavesProgramTest
+{
+protected:
+    fs::path File(const std::string& name) const { return Folder() / name; }
+
+    // Ann with a time (the stand-in first location played through, her record's time entered as
+    // the credits enter it) and Ben, made on the players' screen, without one.
+    void MakeAnnWithATimeAndBen()
+    {
+        const fs::path game =
+            CopyEdited("scripts/game.lua", "scripts/locations/(gatehouse|observatory|crypt).lua",
+                       "scripts/locations/standin.lua", "standin");
+        RunOk(game,
+              "focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) +
+                  "wait 60\ntext Ann\nwait 10\n" + kNameOk + "wait 80\nclick 400 322\n" +
+                  "await \"complete 0\"\nwait 60\nclose\n",
+              "start=scripts/mainmenu.lua");
+        WriteFile(game / "assets/scripts/score.lua", "SetCurrentUser(0)\nLoadProfile()\n"
+                                                     "SaveHighScore()\n");
+        RunOk(game, "wait 5\nclose\n", "start=scripts/score.lua");
+        RunOk(mRepository, "focus gained\nwait 30\n" + TypeProfile("Ben") + "close\n",
+              "start=scripts/selectplayer.lua");
+        mScores = DumpHiscores(File("hiscore.dat"));
+        ASSERT_TRUE(std::regex_search(mScores, std::regex("score [1-9][0-9]* name \"Ann\"")))
+            << mScores;
+        ASSERT_NE(mScores.find("score 0 name \"Ben\""), std::string::npos) << mScores;
+    }
+    // Ann's time and name as the table holds them.
+    std::string AnnsRow() const
+    {
+        std::smatch row;
+        EXPECT_TRUE(std::regex_search(mScores, row, std::regex("score [0-9]+ name \"Ann\"")));
+        return row.str();
+    }
+    // Ann's row selected on the players' screen, deleted and the question answered "Yes".
+    static std::string DeleteAnn()
+    {
+        return "focus gained\nwait 30\n" + ClickRow(0) + "wait 3\n" + kDeleteProfile + "wait 36\n" +
+               kYes + "wait 30\n";
+    }
+
+    std::string mScores;
+};
+
+// The players' file unreadable from the start (another owner's): the player types the only name
+// she knows, Ann, and Zed, then deletes that Ann. The real Ann's time stays in the table, and Zed,
+// never saved, has no row; the players' file is as it was.
+TEST_F(DeletionsProgramTest, ADeletionInARunThatCouldNotReadThePlayersTakesNoOnesTime)
+{
+    MakeAnnWithATimeAndBen();
+    const std::string prefs = ReadFile(File("prefs.dat"));
+    mRunEnv = {"MURKWELL_REFUSED_OPEN=prefs.dat"};
+    RunOk(mRepository,
+          "focus gained\nwait 30\n" + TypeProfile("Ann") + TypeProfile("Zed") + DeleteAnn() +
+              "close\n",
+          "start=scripts/selectplayer.lua");
+    mRunEnv.clear();
+    EXPECT_EQ(ReadFile(File("prefs.dat")), prefs);
+    EXPECT_EQ(DumpHiscores(File("hiscore.dat")), mScores);
+}
+
+// Ann deleted with every version of both files kept: each state a kill could leave (the newest
+// version of each file put in place by then) starts again with every player the players' file
+// holds keeping her row, and Ann's rows gone once her deletion is in that file.
+TEST_F(DeletionsProgramTest, EveryStateAKillLeavesDuringADeletionKeepsEachPlayersTime)
+{
+    MakeAnnWithATimeAndBen();
+    const std::string annsRow = AnnsRow();
+    const std::string prefs = ReadFile(File("prefs.dat"));
+    const std::string scoresFile = ReadFile(File("hiscore.dat"));
+    const fs::path versions = mRoot / "versions";
+    fs::create_directories(versions);
+    // Slow flushes, as on a busy disk: a save asked for first is not always the first in place.
+    mRunEnv = {"MURKWELL_SAVE_VERSIONS=" + versions.string(), "MURKWELL_SLOW_FLUSH_MS=200"};
+    RunOk(mRepository, DeleteAnn() + "wait 60\nclose\n", "start=scripts/selectplayer.lua");
+    mRunEnv.clear();
+    const std::vector<SavedVersion> saved = ReadSavedVersions(versions);
+    ASSERT_GE(saved.size(), 2u);
+    for (size_t kept = 0; kept <= saved.size(); ++kept)
+    {
+        std::map<std::string, std::string> files = {{"prefs.dat", prefs},
+                                                    {"hiscore.dat", scoresFile}};
+        std::string state;
+        for (size_t i = 0; i < kept; ++i)
+        {
+            files[saved[i].mFile] = ReadFile(saved[i].mPath);
+            state += saved[i].mFile + " ";
+        }
+        SCOPED_TRACE("killed after: " + state);
+        for (const auto& [name, bytes] : files)
+            WriteFile(File(name), bytes);
+        RunOk(mRepository, "focus gained\nwait 60\nclose\n", "start=scripts/selectplayer.lua");
+        const std::string players = Prefs();
+        const std::string scores = DumpHiscores(File("hiscore.dat"));
+        EXPECT_NE(scores.find("score 0 name \"Ben\""), std::string::npos) << scores;
+        if (players.find("name = \"Ann\"") != std::string::npos)
+            EXPECT_NE(scores.find(annsRow), std::string::npos) << players << scores;
+        else
+            EXPECT_EQ(scores.find("name \"Ann\""), std::string::npos) << players << scores;
+    }
+}
+
+// Ann deleted while the score file refuses its opens: her rows stay in it, and her name beside the
+// deletion. The next start reads the score file late (every request on it answers 4 s late): her
+// rows are kept out of what it takes in, and her name stays until a table without them has landed.
+TEST_F(DeletionsProgramTest, ADeletedPlayersRowsStayOutOfALateReadOfTheScores)
+{
+    MakeAnnWithATimeAndBen();
+    mRunEnv = {"MURKWELL_REFUSED_OPEN=hiscore.dat"};
+    RunOk(mRepository, DeleteAnn() + "close\n", "start=scripts/selectplayer.lua");
+    EXPECT_EQ(DumpHiscores(File("hiscore.dat")), mScores);
+    ASSERT_NE(Prefs().find("droppedscores = \"Ann\""), std::string::npos) << Prefs();
+
+    mRunEnv = {"MURKWELL_SLOW_FOLDER=4000:" + File("hiscore.dat").string()};
+    const int pid = StartScripted(mRepository, "focus gained\nwait 1000000\n",
+                                  {"options=start=scripts/selectplayer.lua"});
+    mRunEnv.clear();
+    ASSERT_GT(pid, 0);
+    bool landed = false;
+    const uint32_t start = LoadTimeMs();
+    while (!landed && LoadTimeMs() - start < kEndLimitMs)
+    {
+        // The name goes only after a table without her rows: never the other way round.
+        const bool named = Prefs().find("droppedscores") != std::string::npos;
+        const std::string scores = DumpHiscores(File("hiscore.dat"));
+        const bool rows = scores.find("name \"Ann\"") != std::string::npos;
+        ASSERT_TRUE(named || !rows) << scores << ReadFile(LogFile());
+        landed = !named && !rows;
+        sys::SleepMs(100);
+    }
+    EXPECT_TRUE(landed) << Prefs() << ReadFile(LogFile());
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    const std::string scores = DumpHiscores(File("hiscore.dat"));
+    EXPECT_EQ(scores.find("name \"Ann\""), std::string::npos) << scores;
+    EXPECT_NE(scores.find("score 0 name \"Ben\""), std::string::npos) << scores;
+    EXPECT_NE(ReadFile(LogFile()).find("hiscore.dat' answered its read late"), std::string::npos);
 }
 
 } // namespace

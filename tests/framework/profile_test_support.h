@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
@@ -63,6 +64,15 @@ public:
         std::erase_if(Store().mScores,
                       [&](const auto& entry) { return entry.first == name.c_str(); });
     }
+    // Drops the rows of each name new to the list, as the game's store does.
+    void SetDroppedPlayers(const std::vector<TString>& names) override
+    {
+        for (const TString& name : names)
+            if (std::find(mDropped.begin(), mDropped.end(), name) == mDropped.end())
+                RemoveUserScores(name);
+        mDropped = names;
+    }
+    bool HoldsNoDroppedRows() const override { return Store().mFailedSaves == 0; }
     void ReplaceUserScore(const TString& name, int score, bool lowerFirst) override
     {
         Store().mCalls.push_back(std::string("ReplaceUserScore ") + name.c_str() + " " +
@@ -94,6 +104,9 @@ public:
         *score = entry.second;
         return true;
     }
+
+private:
+    std::vector<TString> mDropped;
 };
 
 inline TScript*& CurrentScript()

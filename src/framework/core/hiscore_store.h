@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class THiscoreStore
 {
@@ -22,6 +23,15 @@ public:
     // Drops every entry of the player from all tables (with their medals), so that the next
     // AddScore enters the player's new score even where it is worse by the table's order.
     virtual void RemoveUserScores(const TString& name) = 0;
+    // The players whose deletion the players' file has kept, the whole list each time: the rows
+    // and medals of a name new to it are dropped now (and saved), and what a later read of the
+    // file brings of any of them (late, or another copy's save) is kept out, until the list no
+    // longer names them. Rows this store entered after the drop (a new player of a name that
+    // folds to a deleted one's) stay.
+    virtual void SetDroppedPlayers(const std::vector<TString>& names) = 0;
+    // The file holds none of those rows as this store last read or wrote it, and it was read:
+    // a table without them has landed.
+    virtual bool HoldsNoDroppedRows() const = 0;
     // RemoveUserScores then the current player's best AddScore, as one change (a store that saves
     // makes one save of it: a crash leaves the old row or the new one). `lowerFirst`: a lower
     // score is the better (a time), which a store merging other copies' saves keeps.

@@ -29,9 +29,11 @@ namespace
 {
 
 const char kCurrentUserKey[] = "curuser";
-// The names of the players deleted while the score table's save of their rows' removal has not
-// landed, one a line: each start drops those rows again, so that a player made later under a name
-// folding to one of them is never credited with its row. Gone once the table's save lands.
+// The names of the deleted players whose rows the score table is to drop, one a line, saved with
+// the deletion itself: the players' file is the one owner of a deletion, and the table drops a
+// name's rows only once the file holds it here (a deletion the file never kept drops nothing). It
+// stays until a table without those rows has landed, so that each start drops them again and a
+// player made later under a name folding to one of them is never credited with its row.
 const char kDroppedScoresKey[] = "droppedscores";
 const char kPlayerDataKey[] = "playerdata";
 
@@ -42,6 +44,22 @@ const char* const kScriptFunctions[] = {
     "IsFullScreen",   "DeletePlayerData",   "HasPlayerData",   "SetGameMode",
     "GetGameMode",    "IsWindows",          "IsUsingCursorOS", "SetCursorOSuse",
     "GetGameVersion", "HasEarnedMedal",     "GetCurrentScore", "SetLocationOpen"};
+
+std::vector<TString> ListedNames(const TString& list)
+{
+    std::vector<TString> names;
+    const std::string text = list.c_str();
+    for (size_t from = 0; from <= text.size();)
+    {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > from)
+            names.emplace_back(text.c_str() + from, static_cast<unsigned>(end - from));
+        from = end + 1;
+    }
+    return names;
+}
 
 TString PlayerDataKey(const TString& key)
 {
@@ -122,26 +140,38 @@ Settings::Settings() : mGeneration(++gSettingsMade)
     mAssets.SetAutoLoad(true);
     CheckStoredCurrentUser();
     SetCurrentUser(CurrentUser());
-    DropScoresOfDeletedPlayers();
+    ApplyKeptDeletions(false);
 }
 
-void Settings::DropScoresOfDeletedPlayers()
+bool Settings::ApplyKeptDeletions(bool forget)
 {
-    const TString dropped = mPrefs->GetString(kDroppedScoresKey, "", -1);
-    if (!mHiscores || dropped.Length() == 0)
-        return;
-    const std::string names = dropped.c_str();
-    for (size_t from = 0; from <= names.size();)
+    if (!mHiscores)
+        return false;
+    const std::vector<TString> kept =
+        ListedNames(mPrefs->GetSavedString(kDroppedScoresKey, TString()));
+    mHiscores->SetDroppedPlayers(kept);
+    if (!forget || kept.empty() || !mHiscores->HoldsNoDroppedRows())
+        return false;
+    // A table without their rows has landed: their names are needed no more. A deletion made
+    // since, which the file does not hold yet, keeps its own.
+    std::vector<TString> waiting = ListedNames(mPrefs->GetString(kDroppedScoresKey, "", -1));
+    const size_t listed = waiting.size();
+    std::erase_if(waiting, [&](const TString& name)
+                  { return std::find(kept.begin(), kept.end(), name) != kept.end(); });
+    if (waiting.size() == listed)
+        return false;
+    TString list;
+    for (const TString& name : waiting)
     {
-        size_t end = names.find('\n', from);
-        if (end == std::string::npos)
-            end = names.size();
-        if (end > from)
-            mHiscores->RemoveUserScores(
-                TString(names.c_str() + from, static_cast<unsigned>(end - from)));
-        from = end + 1;
+        if (list.Length() > 0)
+            list += "\n";
+        list += name;
     }
-    mDroppedScoresPending = true;
+    if (waiting.empty())
+        mPrefs->DeleteData(kDroppedScoresKey, -1, true);
+    else
+        mPrefs->SetString(kDroppedScoresKey, list, -1, true);
+    return true;
 }
 
 Settings::~Settings()
@@ -166,9 +196,15 @@ Settings::~Settings()
     const auto deadline = sys::CloseDeadline();
     mPrefs->SavePending(deadline);
     FollowRenames();
+    // A deletion the closing save kept drops its rows in the table's closing save; once a table
+    // without them is in place, their names go in one more save of the players' file, within the
+    // same deadline (a later run forgets them otherwise).
+    ApplyKeptDeletions(false);
     EnterHeldScores(true);
     if (mHiscores)
         mHiscores->SavePending(deadline);
+    if (ApplyKeptDeletions(true))
+        mPrefs->SavePending(deadline);
     mPrefs.reset();
     mHiscores.reset();
     mCursorTexture.reset();
@@ -186,6 +222,7 @@ void Settings::PollSaves()
 {
     mPrefs->PollSaves();
     FollowRenames();
+    ApplyKeptDeletions(true);
     // The players a read that answered after the start's bound brought in: the table enters the
     // current one's scores under its name.
     if (mHiscores && GetUserName(CurrentUser()) != mScoresPlayer)
@@ -193,12 +230,6 @@ void Settings::PollSaves()
     EnterHeldScores(false);
     if (mHiscores)
         mHiscores->PollSaves();
-    // The deleted players' rows are gone from the table's file: their names need not be kept.
-    if (mDroppedScoresPending && mHiscores && mHiscores->IsSaved())
-    {
-        mDroppedScoresPending = false;
-        mPrefs->DeleteData(kDroppedScoresKey, -1, true);
-    }
     RetryFailedSaves();
 }
 
@@ -254,15 +285,20 @@ void Settings::WaitForSaves()
 {
     mPrefs->WaitForSaves();
     FollowRenames();
+    ApplyKeptDeletions(true);
     EnterHeldScores(false);
-    if (mHiscores)
-        mHiscores->WaitForSaves();
+    if (!mHiscores)
+        return;
+    mHiscores->WaitForSaves();
+    if (ApplyKeptDeletions(true))
+        mPrefs->WaitForSaves();
 }
 
 void Settings::TakeInSavedPlayers()
 {
     mPrefs->TakeInNow();
     FollowRenames();
+    ApplyKeptDeletions(true);
     EnterHeldScores(false);
 }
 
@@ -277,7 +313,7 @@ void Settings::FollowRenames()
         if (rename.mUser != CurrentUser() || !mHiscores)
             continue;
         TellScoresPlayer(GetUserName(rename.mUser));
-        mHiscores->AddScore(0, true, "");
+        ListWhenSaved(rename.mUser);
     }
 }
 
@@ -287,8 +323,13 @@ void Settings::EnterHeldScores(bool closing)
     for (const THeldScore& held : mHeldScores)
     {
         if (mPrefs->IsUserInFile(held.mUser))
-            EnterBestScoreOf(held.mUser, held.mScore);
-        else if (closing)
+        {
+            if (held.mListing)
+                ListPlayer(held.mUser);
+            else
+                EnterBestScoreOf(held.mUser, held.mScore);
+        }
+        else if (closing && !held.mListing)
             LogAndSay(TString::Format("ERROR: The score %d of the player '%s' is lost: the "
                                       "player could not be saved, and another copy's player may "
                                       "hold its name",
@@ -498,7 +539,25 @@ void Settings::CreateNewUser(const TString& name)
         mProfileHooks.mNewUserStart();
     SetCurrentUser(count);
     if (named && mHiscores)
-        mHiscores->AddScore(0, true, "");
+        ListWhenSaved(count);
+}
+
+void Settings::ListWhenSaved(int32_t user)
+{
+    if (mPrefs->IsUserInFile(user) || !mPrefs->IsUnread())
+        ListPlayer(user);
+    else
+        mHeldScores.push_back({user, 0, true});
+}
+
+void Settings::ListPlayer(int32_t user)
+{
+    const bool current = user == CurrentUser();
+    if (!current)
+        TellScoresPlayer(GetUserName(user));
+    mHiscores->AddScore(0, true, "");
+    if (!current)
+        TellScoresPlayer(GetUserName(CurrentUser()));
 }
 
 void Settings::SetProfileHooks(const void* owner, TProfileHooks hooks)
@@ -529,17 +588,18 @@ void Settings::DeleteUser(int32_t index)
     if (index < 0 || index >= mPrefs->GetNumUsers())
         return;
     int32_t current = CurrentUser();
-    // The player's times go with it: a player made later under a name that folds to its name
-    // begins with none.
-    if (mHiscores && GetUserName(index).Length() > 0)
+    // The player's times go with it, once the file holds the deletion (ApplyKeptDeletions): a
+    // player made later under a name that folds to its name begins with none, and a deletion the
+    // file never keeps (it could not be read, or refused the save) takes no one's time. A player
+    // made while the file is unread has no row of her own (her listing and times wait for her
+    // save): a row of her name is another's, one this run could not see.
+    if (mHiscores && GetUserName(index).Length() > 0 &&
+        (mPrefs->IsUserInFile(index) || !mPrefs->IsUnread()))
     {
-        mHiscores->RemoveUserScores(GetUserName(index));
-        // Kept with the deletion's own save until the table's save lands.
         TString dropped = mPrefs->GetString(kDroppedScoresKey, "", -1);
         if (dropped.Length() > 0)
             dropped += "\n";
         mPrefs->SetString(kDroppedScoresKey, dropped + GetUserName(index), -1, false);
-        mDroppedScoresPending = true;
     }
     mPrefs->DeleteUser(index);
     // A deleted player's waiting score goes with it; the later players' move down with them.
@@ -560,6 +620,8 @@ void Settings::DeleteUser(int32_t index)
     mPrefs->Save();
     if (mHiscores)
         TellScoresPlayer(GetUserName(CurrentUser()));
+    // A save on this thread has landed already.
+    ApplyKeptDeletions(false);
 }
 
 TString Settings::GetUserName(int32_t index) const

@@ -174,8 +174,16 @@ private:
     void FollowRenames();
     // The player the score table enters scores for.
     void TellScoresPlayer(const TString& name);
-    // The rows of the players deleted while the table could not save their removal, dropped again.
-    void DropScoresOfDeletedPlayers();
+    // The score table drops the rows of the players whose deletion the players' file holds (as
+    // this copy last read or wrote it), and keeps them out of what it reads later. With `forget`,
+    // once a table without them has landed, their names are taken out of the file's list: true
+    // when that save was asked for.
+    bool ApplyKeptDeletions(bool forget);
+    // The table lists a named player made here (a row without a time) at once, or, while the
+    // players' file is unread (no save of this run can write it yet), once the player is in it: a
+    // player never saved there has no row.
+    void ListWhenSaved(int32_t user);
+    void ListPlayer(int32_t user);
     // The scores that waited for their players' saves, entered once the players are in the file;
     // at the close, those whose players never reached it are dropped (said in the log).
     void EnterHeldScores(bool closing);
@@ -219,6 +227,8 @@ private:
     {
         int32_t mUser = -1;
         int32_t mScore = 0;
+        // The row that lists a player made here, not a score.
+        bool mListing = false;
     };
     std::vector<THeldScore> mHeldScores;
     std::vector<const void*> mRecordHolders;
@@ -236,8 +246,6 @@ private:
     bool mScoresFailureSaid = false;
     // The player the score table was last told of.
     TString mScoresPlayer;
-    // Deleted players' names are kept until the table's save of their rows' removal lands.
-    bool mDroppedScoresPending = false;
     const void* mProfileHooksOwner = nullptr;
     TProfileHooks mProfileHooks;
     sys::CursorHandle mSavedCursor = 0;

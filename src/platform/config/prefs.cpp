@@ -875,6 +875,20 @@ TString TPrefs::GetString(const TString& key, const TString& defaultValue, int u
     return TString(reinterpret_cast<const char*>(value.data()), static_cast<unsigned>(n));
 }
 
+TString TPrefs::GetSavedString(const TString& key, const TString& defaultValue) const
+{
+    const auto group = mBase.find(mInstallKey);
+    if (group == mBase.end() || group->second.empty())
+        return defaultValue;
+    const auto it = group->second.front().find(key);
+    if (it == group->second.front().end())
+        return defaultValue;
+    const std::vector<uint8_t>& value = it->second;
+    const auto end = std::find(value.begin(), value.end(), uint8_t(0));
+    return TString(reinterpret_cast<const char*>(value.data()),
+                   static_cast<unsigned>(end - value.begin()));
+}
+
 int TPrefs::GetInt(const TString& key, int defaultValue, int user) const
 {
     return GetString(key, TString::Format("%d", defaultValue), user).ToInt();

@@ -70,6 +70,10 @@ public:
     // Without a buffer: the value's length. -1 when the slot or the key does not exist.
     int GetData(const TString& key, void* buffer, int size, int user = -1) const;
 
+    // A shared value as the file held it when this copy last read or wrote it (what another copy's
+    // save took in counted): what the file has kept, where GetString answers what this copy holds.
+    TString GetSavedString(const TString& key, const TString& defaultValue) const;
+
     // False when the value was refused or, with `save`, the file could not be written (the value
     // is then held in memory only).
     bool SetString(const TString& key, const TString& value, int user = -1, bool save = true);
@@ -130,6 +134,9 @@ public:
     // True when nothing is left unsaved. Its waits (another copy's lock, a hung disk) end by the
     // close's deadline (TSharedSave::SavePending).
     bool SavePending(TSharedSave::TClock::time_point deadline = sys::CloseDeadline());
+    // The start could not read the file (or its read has not answered yet): no save of this run
+    // writes it until it is read, so no player made meanwhile is in it.
+    bool IsUnread() const { return mSaves.IsUnread(); }
     // A save of this run failed or was put off, and none was made since (with background saves:
     // as far as the last PollSaves learnt).
     bool HasUnsavedChanges() const { return mSaves.HasUnsavedChanges(); }

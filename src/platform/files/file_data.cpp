@@ -272,6 +272,12 @@ int TDiskFileData::Read(void* buffer, int count)
     if (mStream == nullptr || buffer == nullptr || count <= 0)
         return 0;
     sys::WaitAsASlowFolderWould(mLocation.c_str());
+    if (const int error = sys::FailedReadError(mLocation.c_str(), std::ftell(mStream)))
+    {
+        if (mReadError == 0)
+            mReadError = error;
+        return 0;
+    }
     auto* out = static_cast<uint8_t*>(buffer);
     int delivered = 0;
     if (!mTextRead)

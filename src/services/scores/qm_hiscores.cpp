@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -74,6 +75,84 @@ auto FindMedals(THiscoreData& data, const TString& player)
                         [&](const auto& medals) { return SamePlayerName(medals.first, player); });
 }
 
+bool NamesPlayer(const std::vector<TString>& names, const TString& player)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [&](const TString& name) { return SamePlayerName(name, player); });
+}
+
+// The row of that player and GUID in the table of `mode`.
+bool HoldsRow(const THiscoreData& data, const TString& mode, const ScoreEntry& row)
+{
+    const auto table = data.mTables.find(mode);
+    if (table == data.mTables.end())
+        return false;
+    const std::vector<ScoreEntry>& entries = table->second->GetEntries();
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const ScoreEntry& entry) {
+                           return entry.mGuid == row.mGuid &&
+                                  SamePlayerName(entry.mName, row.mName);
+                       });
+}
+
+// The rows and medals of the dropped players `names` in `data`, but the rows `mine` holds (told
+// apart by GUID: entered after the drop) and the medals of a player `mine` has medals of.
+bool IsDroppedRow(const std::vector<TString>& names, const THiscoreData& mine, const TString& mode,
+                  const ScoreEntry& entry)
+{
+    return NamesPlayer(names, entry.mName) && !HoldsRow(mine, mode, entry);
+}
+
+bool IsDroppedMedals(const std::vector<TString>& names, const THiscoreData& mine,
+                     const TString& player)
+{
+    return NamesPlayer(names, player) && mine.mMedals.find(player) == mine.mMedals.end();
+}
+
+bool HasDroppedRows(const THiscoreData& data, const std::vector<TString>& names,
+                    const THiscoreData& mine)
+{
+    for (const auto& [mode, table] : data.mTables)
+        for (const ScoreEntry& entry : table->GetEntries())
+            if (IsDroppedRow(names, mine, mode, entry))
+                return true;
+    for (const auto& medals : data.mMedals)
+        if (IsDroppedMedals(names, mine, medals.first))
+            return true;
+    return false;
+}
+
+// Takes those rows and medals out of `data`: true when there were any.
+bool DropRows(THiscoreData& data, const std::vector<TString>& names, const THiscoreData& mine)
+{
+    bool dropped = false;
+    for (auto& [mode, table] : data.mTables)
+    {
+        bool fromTable = false;
+        for (int i = table->GetCount() - 1; i >= 0; --i)
+        {
+            if (!IsDroppedRow(names, mine, mode, table->GetEntries()[static_cast<size_t>(i)]))
+                continue;
+            table->RemoveAt(i);
+            fromTable = true;
+        }
+        if (fromTable)
+            table->Rerank();
+        dropped = dropped || fromTable;
+    }
+    for (auto it = data.mMedals.begin(); it != data.mMedals.end();)
+    {
+        if (!IsDroppedMedals(names, mine, it->first))
+        {
+            ++it;
+            continue;
+        }
+        it = data.mMedals.erase(it);
+        dropped = true;
+    }
+    return dropped;
+}
+
 } // namespace
 
 struct TQmHiscores::Record
@@ -110,6 +189,10 @@ struct TQmHiscores::Record
     // The tables this copy entered a best score in (AddScore's bestOnly), each with its order
     // (true: lower first): a merge keeps each player's better entry there.
     THiscoreBestModes mBestModes;
+    // The players whose deletion the players' file kept; a take-in found rows of theirs, which
+    // the file is to lose too.
+    std::vector<TString> mDropped;
+    bool mDroppedOnTakeIn = false;
 };
 
 // One version of the score file: its bytes, built at the request, and the data they hold.
@@ -198,6 +281,10 @@ public:
         Record& r = mRecord;
         THiscoreData& disk = static_cast<TScoreVersion::TTaken&>(taken).mDisk;
         THiscoreData asRead = CopyHiscoreData(disk);
+        // A deleted player's rows that a read brings back (a late one, another copy's save) stay
+        // out; the rows this copy entered since the drop are its own.
+        if (!r.mDropped.empty() && DropRows(disk, r.mDropped, r.mData))
+            r.mDroppedOnTakeIn = true;
         MergeHiscoreData(r.mBase, r.mData, disk, r.mBestModes);
         r.mData = std::move(disk);
         r.mBase = std::move(asRead);
@@ -311,6 +398,28 @@ void TQmHiscores::SetBackgroundSaves(bool background)
 void TQmHiscores::PollSaves()
 {
     mRecord->mSaves.Poll(*mRecord->mStore);
+    // What a read brought of a deleted player is out of memory; the file is to lose it too.
+    if (std::exchange(mRecord->mDroppedOnTakeIn, false))
+        Save();
+}
+
+void TQmHiscores::SetDroppedPlayers(const std::vector<TString>& names)
+{
+    Record& r = *mRecord;
+    bool dropped = false;
+    for (const TString& name : names)
+        if (!NamesPlayer(r.mDropped, name))
+            dropped = DropPlayer(name) || dropped;
+    r.mDropped = names;
+    if (dropped)
+        Save();
+}
+
+bool TQmHiscores::HoldsNoDroppedRows() const
+{
+    const Record& r = *mRecord;
+    // A file not read (unreadable, or its read still on its way) may hold anything.
+    return !r.mSaves.IsUnread() && !HasDroppedRows(r.mBase, r.mDropped, r.mData);
 }
 
 void TQmHiscores::WaitForSaves()
@@ -418,13 +527,23 @@ void TQmHiscores::RemoveUserScores(const TString& player)
     Save();
 }
 
-void TQmHiscores::DropPlayer(const TString& player)
+bool TQmHiscores::DropPlayer(const TString& player)
 {
+    bool dropped = false;
     for (auto& [mode, table] : mRecord->mData.mTables)
-        table->RemovePlayer(player);
+        dropped = table->RemovePlayer(player) || dropped;
     auto& medals = mRecord->mData.mMedals;
     for (auto it = medals.begin(); it != medals.end();)
-        it = SamePlayerName(it->first, player) ? medals.erase(it) : std::next(it);
+    {
+        if (!SamePlayerName(it->first, player))
+        {
+            ++it;
+            continue;
+        }
+        it = medals.erase(it);
+        dropped = true;
+    }
+    return dropped;
 }
 
 void TQmHiscores::ReplaceUserScore(const TString& player, int score, bool lowerFirst,

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TQmHiscores
 {
@@ -36,6 +37,13 @@ public:
     void SubmitScore(int score, bool bestOnly, const char* gameData, const char* serverData);
     // Drops the player's entries from every table and their medals; service accounts stay.
     void RemoveUserScores(const TString& player);
+    // The players whose deletion the players' file kept (the whole list each time): a name new to
+    // it has its rows and medals dropped (saved); while it is listed, what a read of the file
+    // brings of it is kept out, but for the rows this store holds (entered after the drop).
+    void SetDroppedPlayers(const std::vector<TString>& names);
+    // The file was read, and as last read or written holds none of the listed players' rows but
+    // those this store holds.
+    bool HoldsNoDroppedRows() const;
     // RemoveUserScores, then the current player's score entered as AddScore's best, in one save:
     // a crash leaves the old row or the new one. `lowerFirst`: the table ranks a lower score
     // (a time) as the better, which a merge with another copy's save keeps.
@@ -85,7 +93,8 @@ private:
     bool Save();
     // The changes of AddScore and RemoveUserScores, without their save.
     void Enter(int score, bool bestOnly, const char* gameData, const char* serverData);
-    void DropPlayer(const TString& player);
+    // True when the player had rows or medals.
+    bool DropPlayer(const TString& player);
 
     std::unique_ptr<Record> mRecord;
 };

@@ -18,6 +18,7 @@ struct Faults
     bool mRead = false;
     std::string mRefused;
     int mRefusedError = 0;
+    std::string mFailedReads;
     uint32_t mSlowMs = 0;
     std::string mSlowFolder;
     std::atomic<uint64_t> mSlowRequests{0};
@@ -33,6 +34,8 @@ struct Faults
             mRefused = names;
             mRefusedError = EACCES;
         }
+        if (const char* names = std::getenv("MURKWELL_FAILED_READ"))
+            mFailedReads = names;
         if (const char* slow = std::getenv("MURKWELL_SLOW_FOLDER"))
         {
             char* end = nullptr;
@@ -93,6 +96,25 @@ int RefusedOpenError(const std::string& path)
         return 0;
     const std::string name = path.substr(path.find_last_of('/') + 1);
     return NameListed(faults.mRefused, name) ? faults.mRefusedError : 0;
+}
+
+void SetFailedReads(const std::string& names)
+{
+    Faults& faults = TheFaults();
+    std::lock_guard<std::mutex> guard(faults.mMutex);
+    faults.ReadEnvironment();
+    faults.mFailedReads = names;
+}
+
+int FailedReadError(const std::string& path, long offset)
+{
+    Faults& faults = TheFaults();
+    std::lock_guard<std::mutex> guard(faults.mMutex);
+    faults.ReadEnvironment();
+    if (faults.mFailedReads.empty() || offset < kFailedReadFirstBlock)
+        return 0;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return NameListed(faults.mFailedReads, name) ? EIO : 0;
 }
 
 void SetSlowFolder(uint32_t ms, const std::string& folder)

@@ -19,11 +19,13 @@
 #include "support/environment.h"
 #include "support/files.h"
 #include "support/shell_fixture.h"
+#include "sys/files/folder_faults.h"
 #include "sys/files/paths.h"
 #include "sys/window/window.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -474,8 +476,10 @@ TEST_F(SettingsTest, ADeletedPlayersTimesGoWithItAndANameMadeAgainEntersItsOwn)
 {
     Start();
     Profiles({"Ann", "Ben"});
+    mSettings->WaitForSaves();
     gStore.mScores = {{"Ann", 90000}};
     Run("SetCurrentUser(0) DeleteUser(0)");
+    mSettings->WaitForSaves();
     EXPECT_TRUE(gStore.mScores.empty());
     Profiles({"ANN"});
     mSettings->WaitForSaves();
@@ -494,6 +498,7 @@ TEST_F(SettingsTest, ADeletedPlayersRowTheTableCouldNotForgetIsNotANewPlayersTim
 {
     Start();
     Profiles({"Ann", "Ben"});
+    mSettings->WaitForSaves();
     gStore.mScores = {{"Ann", 90000}};
     gStore.mFailedSaves = 1000;
     Run("SetCurrentUser(0) DeleteUser(0)");
@@ -516,6 +521,76 @@ TEST_F(SettingsTest, ADeletedPlayersRowTheTableCouldNotForgetIsNotANewPlayersTim
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ReplaceUserScore ANN 120000 lower first"),
               calls.end());
     EXPECT_EQ(Stored("droppedscores"), "<absent>");
+}
+
+// The players' file is the one owner of a deletion: the table drops Ann's time only once the file
+// holds her deletion. A file that refuses the deletion's save (it turned unreadable) keeps her
+// time in the table; once the save lands, the time goes, and the name kept beside the deletion
+// with it. A file unreadable from the start never holds a deletion of this run: the Ann typed
+// then, and deleted, takes the real Ann's time with her no more than a Zed never saved gets a row.
+TEST_F(SettingsTest, ATableDropsADeletedPlayersTimeOnlyOnceThePlayersFileHoldsTheDeletion)
+{
+    using Scores = std::vector<std::pair<std::string, int>>;
+    Start();
+    Profiles({"Ann", "Ben"});
+    mSettings->WaitForSaves();
+    gStore.mScores = {{"Ann", 150304}, {"Ben", 90000}};
+    sys::SetRefusedOpens("prefs.dat", EACCES);
+    Run("DeleteUser(0)");
+    mSettings->WaitForSaves();
+    mSettings->PollSaves();
+    EXPECT_EQ(gStore.mScores, (Scores{{"Ann", 150304}, {"Ben", 90000}}));
+    sys::SetRefusedOpens("", 0);
+    mSettings->SavePreferences();
+    mSettings->WaitForSaves();
+    EXPECT_EQ(gStore.mScores, (Scores{{"Ben", 90000}}));
+    EXPECT_EQ(Stored("droppedscores"), "<absent>");
+
+    mSettings.reset();
+    gStore.mScores = {{"Ann", 150304}};
+    ClearPathMap();
+    sys::SetRefusedOpens("prefs.dat", EACCES);
+    testing::internal::CaptureStderr();
+    Start();
+    EXPECT_EQ(Num("GetNumUsers()"), 0);
+    gStore.mCalls.clear();
+    Profiles({"Ann", "Zed"});
+    Run("DeleteUser(0)");
+    mSettings->PollSaves();
+    mSettings.reset();
+    testing::internal::GetCapturedStderr();
+    sys::SetRefusedOpens("", 0);
+    EXPECT_EQ(gStore.mScores, (Scores{{"Ann", 150304}}));
+    for (const std::string& call : gStore.mCalls)
+        EXPECT_EQ(call.rfind("SetParameter", 0), 0u) << call;
+}
+
+// The players' file answers late: meanwhile the player makes Ann, the only name she knows, and
+// deletes her. The read then brings the real Ann, whose time stays: the Ann deleted never reached
+// the file, and had no row of her own.
+TEST_F(SettingsTest, APlayerTheFileNeverHeldTakesNoTimeOfANamesakeItBringsLate)
+{
+    Start();
+    Profiles({"Ann"});
+    mSettings->WaitForSaves();
+    mSettings.reset();
+    ClearPathMap();
+    gStore.mScores = {{"Ann", 150304}};
+    sys::SetHungLockOpens("prefs.dat");
+    testing::internal::CaptureStderr();
+    Start();
+    Profiles({"Ann"});
+    Run("DeleteUser(0)");
+    sys::SetHungLockOpens("");
+    for (int polls = 0; polls < 6000 && mSettings->GetNumUsers() == 0; ++polls)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mSettings->PollSaves();
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Stored("droppedscores"), "<absent>");
+    EXPECT_EQ(mSettings->GetUserName(0), "Ann");
+    EXPECT_EQ(gStore.mScores, (std::vector<std::pair<std::string, int>>{{"Ann", 150304}}));
 }
 
 TEST_F(SettingsTest, ProfilesSurviveIntoASecondSettingsAndGlobalsFollowTheirObject)

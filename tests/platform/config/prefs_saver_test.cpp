@@ -51,6 +51,7 @@ protected:
         sys::SetSlowFlushMs(0);
         sys::SetHungLockOpens("");
         sys::SetRefusedOpens("", 0);
+        sys::SetFailedReads("");
         sys::SetSlowFolder(0, "");
         SetFileLockWait(kFileLockWaitMs);
         ClearPathMap();
@@ -225,6 +226,62 @@ TEST_F(PrefsSaverTest, AFileTheSystemRefusesToOpenIsNeverTakenAsMissing)
         fs::remove(mRoot / "log" / "logfile.txt");
     }
     EXPECT_EQ(Names(*OnDisk()), Strings{"Ann"});
+}
+
+// A file whose read fails after its first block (a failing disk) is as unknown as one whose open
+// is refused, and a file that turns unreadable after the start is as unknown as one that was from
+// the start: nothing is taken from the part read, and no save writes over it (a later save's own
+// read under the lock fails the same way). Once it can be read, it holds what it held.
+TEST_F(PrefsSaverTest, AFileThatFailsMidwayOrOnlyAfterTheStartIsNeverSavedOver)
+{
+    {
+        auto first = Frame();
+        const std::vector<uint8_t> record(3000, 7);
+        for (int user = 0; user < 3; ++user)
+        {
+            first->SetString("name", user == 0 ? "Ann" : user == 1 ? "Bob" : "Cid", user, false);
+            first->SetData("playerdata", record.data(), 3000, user, false);
+        }
+        first->Save();
+        first->WaitForSaves();
+    }
+    const std::string before = testsupport::ReadFile(mUser / "prefs.dat");
+    ASSERT_GT(before.size(), static_cast<size_t>(2 * sys::kFailedReadFirstBlock));
+    const std::string shown = (mUser / "prefs.dat").string();
+    const std::function<void()> refuseOpen = [] { sys::SetRefusedOpens("prefs.dat", EIO); };
+    const std::function<void()> failMidway = [] { sys::SetFailedReads("prefs.dat"); };
+    for (const bool atStart : {true, false})
+        for (const std::function<void()>* fault : {&refuseOpen, &failMidway})
+        {
+            SCOPED_TRACE(std::string(atStart ? "at the start, " : "after the start, ") +
+                         (fault == &refuseOpen ? "the open refused" : "a read failed midway"));
+            if (atStart)
+                (*fault)();
+            auto prefs = Frame();
+            EXPECT_EQ(Names(*prefs), atStart ? Strings{} : (Strings{"Ann", "Bob", "Cid"}));
+            (*fault)();
+            prefs->SetInt("soundlevel", 100, -1, true);
+            prefs->WaitForSaves();
+            EXPECT_TRUE(prefs->HasUnsavedChanges());
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(
+                prefs->SavePending(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+            prefs.reset();
+            testing::internal::GetCapturedStderr();
+            const std::string log = LogText();
+            const std::string said =
+                atStart ? "ERROR: Preferences file '" + shown +
+                              "' was not read: " + std::strerror(EIO) + "\n"
+                        : "ERROR: Preferences could not be written to '" + shown +
+                              "': the file there could not be read, and is not written over "
+                              "unread\n";
+            EXPECT_NE(log.find(said), std::string::npos) << log;
+            sys::SetRefusedOpens("", 0);
+            sys::SetFailedReads("");
+            EXPECT_EQ(testsupport::ReadFile(mUser / "prefs.dat"), before);
+            EXPECT_FALSE(fs::exists(mUser / "prefs.dat.bad"));
+            fs::remove(mRoot / "log" / "logfile.txt");
+        }
 }
 
 // The file answers its read after the start's bound (a folder that was slow, or hung a while):

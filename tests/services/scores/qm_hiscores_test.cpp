@@ -798,3 +798,40 @@ TEST_F(HiscoresTest, AScoreFileThatAnswersAfterTheStartsBoundIsTakenInAndSaved)
     EXPECT_FALSE(store->HasFailedSave());
     EXPECT_EQ(Rows(*Open("carl", "m")), (std::vector<std::string>{"1|bob|20|", "2|ann|10|"}));
 }
+
+// A player whose deletion the players' file kept: her rows stay out of the score file's read that
+// answers after the start's bound, a table without them is saved, and only then does the store
+// say so. A new player of a name folding to hers keeps her own row through another copy's save.
+TEST_F(HiscoresTest, ADroppedPlayersRowsStayOutOfALateReadAndANamesakesStay)
+{
+    Open("ann", "m")->AddScore(10, false, nullptr);
+    Open("bob", "m")->AddScore(20, false, nullptr);
+    sys::SetHungLockOpens("hiscore.dat");
+    testing::internal::CaptureStderr();
+    auto store = Open("cat", "m");
+    store->SetDroppedPlayers({"Ann"});
+    EXPECT_FALSE(store->HoldsNoDroppedRows()) << "the file is not read yet";
+    sys::SetHungLockOpens("");
+    for (int polls = 0; polls < 6000 && store->GetNumScores(true) == 0; ++polls)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        store->PollSaves();
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Rows(*store), (std::vector<std::string>{"1|bob|20|"}));
+    store->PollSaves();
+    store->WaitForSaves();
+    store->PollSaves();
+    EXPECT_TRUE(store->HoldsNoDroppedRows());
+    EXPECT_EQ(Rows(*Open("dan", "m")), (std::vector<std::string>{"1|bob|20|"}));
+
+    Open("eve", "m")->AddScore(40, false, nullptr);
+    store->SetParameter(TQmHiscores::kParameterUser, "ANN");
+    store->AddScore(30, false, nullptr);
+    store->WaitForSaves();
+    store->PollSaves();
+    store->WaitForSaves();
+    EXPECT_TRUE(store->HoldsNoDroppedRows());
+    EXPECT_EQ(Rows(*Open("dan", "m")),
+              (std::vector<std::string>{"1|eve|40|", "2|ANN|30|", "3|bob|20|"}));
+}
