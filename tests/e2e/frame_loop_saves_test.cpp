@@ -805,6 +805,42 @@ TEST_F(CloseSavesTest, AMountStoppedAtTheQuitQuestionHoldsNoEnd)
     ExpectTheMenuGreets("Ann");
 }
 
+// The mount stopped as a new player completes the Gatehouse, then a quit request: the end comes
+// within the close's deadline and the watch's second, and nothing is lost unsaid: the completion
+// is on the disk once the mount answers again, or the close said that the preferences' changes
+// were lost. A later start greets the player.
+TEST_F(CloseSavesTest, AMountStoppedAtACompletionHoldsNoEnd)
+{
+    mEndLimitMs = 300000;
+    mMultiple = false;
+    mRunEnv.clear();
+    const fs::path source = mRoot / "home";
+    fs::create_directories(source / "Tovrix/Murkwell");
+    testsupport::FuseMount mount(source, mRoot / "data");
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.Error();
+    const std::vector<std::string> play = PlayLines(WalkthroughScript("front", "journey"));
+    const int pid = StartTraced(Joined(play, 0, play.size()) + "await map\n", "");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(UntilTraced(pid, "complete 0"));
+    mount.Stop();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const uint32_t began = LoadTimeMs();
+    // Nothing of the mount is read meanwhile: the test's own read would wait too.
+    while (!Exiting(pid) && LoadTimeMs() - began < 30000)
+        sys::SleepMs(20);
+    const uint32_t ended = LoadTimeMs();
+    mount.Resume();
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    const std::string errors = ReadFile(mErrorFile);
+    EXPECT_LT(ended - began, 30000u) << errors;
+    if (errors.find(NotSaved()) == std::string::npos)
+    {
+        EXPECT_GE(ReadPlayerState(File("prefs.dat")).mLocation, 1) << "lost unsaid\n" << errors;
+    }
+    ExpectTheMenuGreets("Ann");
+}
+
 // The player's files are another owner's (mode 600; root, who runs the tests, is refused nothing,
 // so the opens are refused as they would be): the start says so on standard error for each, starts
 // without them, and a whole session (a new player into the Gatehouse, a close) writes neither;
