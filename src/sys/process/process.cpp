@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -259,8 +260,17 @@ bool ReleaseInstanceLock(int handle, uint32_t boundMs)
         release();
         return true;
     }
-    if (RunWithin(boundMs, release))
+    try
+    {
+        if (RunWithin(boundMs, release))
+            return true;
+    }
+    catch (const std::exception&)
+    {
+        // No thread to wait on (none can be made): the release runs here, as without a bound.
+        release();
         return true;
+    }
     // Unless the thread has let the lock go already (its descriptor's close is what waits).
     int pending = kPending;
     state->compare_exchange_strong(pending, kLeftToTheEnd);
