@@ -4,8 +4,10 @@
 
 #include "sys/files/paths.h"
 #include "sys/process/process.h"
+#include "sys/process/threads.h"
 #include "sys/utf8.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -51,7 +53,7 @@ TLogFile& LogFile()
 
 // The runtime's ctime form ("Www Mmm dd hh:mm:ss yyyy", 24 characters) of the local time, spelled
 // out here so that the locale never changes it.
-std::string TimeStamp()
+void StampInto(char (&stamp)[64])
 {
     static const char* const kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -59,10 +61,15 @@ std::string TimeStamp()
     std::time_t now = std::time(nullptr);
     std::tm parts{};
     localtime_r(&now, &parts);
-    char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%s %s %2d %02d:%02d:%02d %d", kDays[parts.tm_wday % 7],
                   kMonths[parts.tm_mon % 12], parts.tm_mday, parts.tm_hour, parts.tm_min,
                   parts.tm_sec, parts.tm_year + 1900);
+}
+
+std::string TimeStamp()
+{
+    char stamp[64];
+    StampInto(stamp);
     return stamp;
 }
 
@@ -416,7 +423,7 @@ bool LogShown(const std::string& text)
     if (!queue.mWriterStarted)
     {
         queue.mWriterStarted = true;
-        std::thread(WriterLoop).detach();
+        sys::StartThread("log writer", WriterLoop).detach();
     }
     queue.mLines.push_back(line);
     queue.mChanged.notify_all();
@@ -464,6 +471,30 @@ void LogAndSay(const char* line)
     const std::string shown = Escaped(line);
     if (LogShown(shown) || std::strncmp(line, "ERROR", 5) != 0)
         sys::PrintNotice(shown);
+}
+
+void LogLastLine(const char* line)
+{
+    char stamp[64];
+    StampInto(stamp);
+    char text[512];
+    const int length = std::snprintf(text, sizeof text, "%s: %s\n", stamp, line);
+    if (length <= 0)
+        return;
+    const size_t size = std::min(static_cast<size_t>(length), sizeof text - 1);
+    TLogFile& log = LogFile();
+    std::unique_lock<std::mutex> file(log.mMutex, std::defer_lock);
+    const auto until = std::chrono::steady_clock::now() + kLogAnswerTime;
+    while (!file.try_lock())
+    {
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (log.mPath.empty() || !log.mNoLogReason.empty())
+        return;
+    if (sys::WriteAtWithoutHeap(log.mPath.c_str(), log.mWriteOffset, text, size))
+        log.mWriteOffset += static_cast<uint32_t>(size);
 }
 
 uint32_t GetMemoryAllocated()

@@ -27,6 +27,10 @@ void LogV(const char* format, va_list args);
 void LogLines(const char* message, const std::vector<TString>& continuations);
 // Logs the line and says it on standard error, once whether or not the log can be written.
 void LogAndSay(const char* line);
+// The out-of-memory end's line, written into the log at once by the calling thread without the heap
+// (nor escaping: the end's lines are its own), the lines waiting for the writer passed by. A log
+// file another thread holds past the answer time (a folder that stopped answering) is passed over.
+void LogLastLine(const char* line);
 
 // The log file's path; empty while logging is off.
 TString GetLogPath();

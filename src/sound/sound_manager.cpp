@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/source_path.h"
 #include "sys/audio/direct_sound.h"
+#include "sys/process/threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -104,18 +105,18 @@ bool TSoundManager::Init()
     // One thread, even when an earlier Init found no device.
     if (!mImpl->mThread.joinable())
     {
-        mImpl->mThread = std::thread(
-            [this]
+        const auto updates = [this]
+        {
+            while (!mImpl->mStop)
             {
-                while (!mImpl->mStop)
-                {
-                    Lock();
-                    if (!mImpl->mStop)
-                        Update(true);
-                    Unlock();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(kThreadSleepMs));
-                }
-            });
+                Lock();
+                if (!mImpl->mStop)
+                    Update(true);
+                Unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(kThreadSleepMs));
+            }
+        };
+        mImpl->mThread = sys::StartThread("sound", updates);
     }
     // The sound thread reads the clock under the lock: an Init after one that found no device
     // finds the thread already running.

@@ -17,6 +17,9 @@ namespace
 {
 using namespace e2etest;
 
+// The last net's line, for a thread the system did not make that its starter did not handle.
+constexpr const char* kThreadNotHandled = "was not handled where it was started";
+
 class HostileFilesTest : public ScreenProgramTest
 {
 protected:
@@ -185,8 +188,9 @@ TEST_F(HostileFilesTest, PacksPastTheBoundLeaveTheDescriptorsThePlayersFilesNeed
 // An allocation that fails where nothing catches it. Which allocation fails first under a lowered
 // address space depends on how the heap lies (a picture's reader catches its own failure and the
 // game goes on without the picture), so the run is tried under a rising limit until one fails
-// after the new player was saved. Under every limit the game either ends as the script ends it or
-// says it is out of memory and ends with status 3: never a crash, never a line missing. The
+// after the new player was saved and one leaves a thread no room to start (whose starts a loaded
+// machine moves to other limits). Under every limit the game either ends as the script ends it or
+// says it is out of memory and ends with status 3: never an abort, never a line missing. The
 // sanitizers need far more address space: this runs in the optimised tree only.
 TEST_F(HostileFilesTest, RunningOutOfMemoryIsSaidAndTheSavesBeforeStayWhole)
 {
@@ -196,7 +200,9 @@ TEST_F(HostileFilesTest, RunningOutOfMemoryIsSaidAndTheSavesBeforeStayWhole)
     const std::string said = "ERROR: Out of memory: the game cannot go on, and ends (what was "
                              "saved before is kept).\n";
     bool savedThenOut = false;
-    for (int limitKb = 150000; limitKb <= 320000 && !savedThenOut; limitKb += 5000)
+    bool threadRefused = false;
+    for (int limitKb = 150000; limitKb <= 320000 && !(savedThenOut && threadRefused);
+         limitKb += 5000)
     {
         SCOPED_TRACE("ulimit -v " + std::to_string(limitKb));
         fs::remove_all(mRoot / "data");
@@ -210,10 +216,48 @@ TEST_F(HostileFilesTest, RunningOutOfMemoryIsSaidAndTheSavesBeforeStayWhole)
         if (code != 3)
             continue;
         ExpectLogged(": " + said);
-        EXPECT_NE(ReadFile(mErrorFile).find(said), std::string::npos) << ReadFile(mErrorFile);
-        savedThenOut = Prefs().find("name = \"Ann\"") != std::string::npos;
+        const std::string errors = ReadFile(mErrorFile);
+        EXPECT_NE(errors.find(said), std::string::npos) << errors;
+        EXPECT_EQ(errors.find(kThreadNotHandled), std::string::npos) << errors;
+        savedThenOut = savedThenOut || Prefs().find("name = \"Ann\"") != std::string::npos;
+        threadRefused = threadRefused || errors.find(" thread could not be started (Resource "
+                                                     "temporarily unavailable).\n" +
+                                                     said) != std::string::npos;
     }
     EXPECT_TRUE(savedThenOut) << "no limit ran out of memory after the new player was saved";
+    EXPECT_TRUE(threadRefused) << "no limit left a thread no room to start";
+}
+
+// A thread whose stack finds no room, as under a lowered address space on a loaded machine, where
+// the threads start at other moments: the first bounded wait (before the log is up), the log's
+// writer (before its file is made), the players' file's saver (its read at the start) and the
+// heap's give-back after the title closes, the heap then full. Each is said by its role and ends
+// the run as out of memory, never by an abort nor by the last net.
+TEST_F(HostileFilesTest, AThreadWithNoRoomToStartIsSaidAndEndsAsOutOfMemory)
+{
+    mErrorFile = mRoot / "errors.txt";
+    const std::string out = "ERROR: Out of memory: the game cannot go on, and ends (what was saved "
+                            "before is kept).\n";
+    for (const std::string role : {"bounded call", "log writer", "saver", "memory give-back"})
+    {
+        SCOPED_TRACE(role);
+        fs::remove_all(mRoot / "data");
+        mRunEnv = {"MURKWELL_NO_ROOM_FOR_THREADS=" + role};
+        int code = -1;
+        RunTraced(mRepository, NewPlayer(), "", code);
+        EXPECT_EQ(code, 3);
+        const std::string said =
+            "ERROR: The " + role +
+            " thread could not be started (Resource temporarily unavailable).\n";
+        const std::string errors = ReadFile(mErrorFile);
+        EXPECT_NE(errors.find(said + out), std::string::npos) << errors;
+        EXPECT_EQ(errors.find(kThreadNotHandled), std::string::npos) << errors;
+        if (role == "saver" || role == "memory give-back")
+        {
+            ExpectLogged(": " + said);
+            ExpectLogged(": " + out);
+        }
+    }
 }
 
 } // namespace

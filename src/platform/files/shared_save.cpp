@@ -8,6 +8,7 @@
 #include "sys/files/save_waits.h"
 #include "sys/input_script/input_script.h"
 #include "sys/process/process.h"
+#include "sys/process/threads.h"
 
 #include <algorithm>
 #include <climits>
@@ -522,7 +523,7 @@ void TSharedSave::HandOver(std::unique_ptr<TJob> job)
         std::lock_guard<std::mutex> guard(mCore->mMutex);
         mCore->mJob = std::move(job);
         if (!mSaver.joinable())
-            mSaver = std::thread([core = mCore] { core->SaverLoop(); });
+            mSaver = sys::StartThread("saver", [core = mCore] { core->SaverLoop(); });
     }
     mCore->mChanged.notify_all();
 }

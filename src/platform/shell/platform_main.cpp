@@ -23,6 +23,7 @@
 #include "sys/files/paths.h"
 #include "sys/process/process.h"
 #include "sys/process/quit_watch.h"
+#include "sys/process/threads.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,46 +81,6 @@ constexpr uint32_t kClosingCopyWaitMs = sys::kCloseDeadlineMs + sys::kCloseOverd
 // take to answer (its own answer time).
 constexpr int64_t kMinimumReleaseMs = 100;
 constexpr int64_t kReleaseWordMs = 1000;
-
-// Memory held back for saying that memory ran out: the line is built and written after it is
-// given back.
-constexpr size_t kMemoryReserveBytes = 1 << 20;
-char* gMemoryReserve = nullptr;
-std::terminate_handler gDefaultTerminate = nullptr;
-
-// An allocation that fails where nothing catches it (loading a location under a lowered address
-// space, say) ends the program with a line in the log and on standard error, and the status
-// kOutOfMemoryStatus, rather than an abort that says nothing to the player. Nothing is unwound:
-// what was saved before stays as it was, each file written whole under a temporary name.
-[[noreturn]] void EndOnUncaughtException()
-{
-    bool outOfMemory = false;
-    if (const std::exception_ptr current = std::current_exception())
-    {
-        try
-        {
-            std::rethrow_exception(current);
-        }
-        catch (const std::bad_alloc&)
-        {
-            outOfMemory = true;
-        }
-        catch (...)
-        {
-        }
-    }
-    if (!outOfMemory)
-    {
-        if (gDefaultTerminate != nullptr)
-            gDefaultTerminate();
-        std::abort();
-    }
-    delete[] gMemoryReserve;
-    gMemoryReserve = nullptr;
-    LogAndSay("ERROR: Out of memory: the game cannot go on, and ends (what was saved before is "
-              "kept).");
-    sys::ExitProcess(kOutOfMemoryStatus);
-}
 
 // Profiles, options and scores would seem kept and be gone at the next start: the log and the
 // terminal say so once, at start-up, instead of each save failing quietly.
@@ -536,11 +497,7 @@ void PlatformMain(void* instance, void* previousInstance, const char* commandLin
                   TGameMainFn gameMain, bool allowMultiple)
 {
     sys::KeepFreedMemoryForReuse();
-    if (gMemoryReserve == nullptr)
-    {
-        gMemoryReserve = new char[kMemoryReserveBytes];
-        gDefaultTerminate = std::set_terminate(&EndOnUncaughtException);
-    }
+    sys::PrepareOutOfMemoryEnd(&LogLastLine);
     // Before any part of SDL starts, so that the system's requests to end are the watch's.
     sys::StartQuitWatch();
     // A save waiting for another copy's lock must not keep the main loop from answering a quit

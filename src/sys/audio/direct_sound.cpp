@@ -4,6 +4,7 @@
 #include "sys/audio/audio_log.h"
 #include "sys/audio/test_hooks.h"
 #include "sys/process/process.h"
+#include "sys/process/threads.h"
 
 #include <SDL.h>
 
@@ -127,7 +128,7 @@ public:
     explicit NullOutput(std::shared_ptr<Mixer> mixer)
         : mMixer(std::move(mixer)), mStart(NullOutputClockMicroseconds())
     {
-        mThread = std::thread([this] { Run(); });
+        mThread = StartThread("audio output", [this] { Run(); });
     }
     ~NullOutput() override
     {

@@ -2,6 +2,8 @@
 // pages mapped for one owner.
 #include "sys/process/memory.h"
 
+#include "sys/process/threads.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -46,7 +48,7 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         ++mAsked;
         if (!mThread.joinable())
-            mThread = std::thread([this] { Run(); });
+            mThread = StartThread("memory give-back", [this] { Run(); });
         mWake.notify_all();
     }
 

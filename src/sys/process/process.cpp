@@ -4,6 +4,7 @@
 
 #include "sys/clock.h"
 #include "sys/process/ignored_signals.h"
+#include "sys/process/threads.h"
 #include "sys/files/paths.h"
 
 #include <algorithm>
@@ -606,14 +607,14 @@ bool RunWhile(std::function<void()> work, uint32_t stepMs,
         bool mEnded = false;
     };
     auto run = std::make_shared<Run>();
-    std::thread worker(
-        [run, work = std::move(work)]
-        {
-            work();
-            std::lock_guard<std::mutex> guard(run->mMutex);
-            run->mEnded = true;
-            run->mDone.notify_all();
-        });
+    auto runs = [run, work = std::move(work)]
+    {
+        work();
+        std::lock_guard<std::mutex> guard(run->mMutex);
+        run->mEnded = true;
+        run->mDone.notify_all();
+    };
+    std::thread worker = StartThread("bounded call", std::move(runs));
     const auto started = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> guard(run->mMutex);
     const auto waiting = [&]
@@ -663,9 +664,11 @@ void ExitProcess(int exitCode)
         std::condition_variable mDone;
         bool mEnded = false;
     };
-    static Flush* flush = new Flush;
     try
     {
+        // Made here, inside the try: the end of a program out of memory comes through here too.
+        static Flush* flush = new Flush;
+        // Not StartThread: a thread the system cannot make here ends nothing but the flush.
         std::thread(
             []
             {

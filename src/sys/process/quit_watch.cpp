@@ -3,6 +3,7 @@
 
 #include "sys/process/ignored_signals.h"
 #include "sys/process/process.h"
+#include "sys/process/threads.h"
 #include "sys/stand_in_log.h"
 
 #include <SDL.h>
@@ -172,7 +173,7 @@ void StartQuitWatch()
                        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
                        sem_init(&gWake, 0, 0);
                        gWatching = true;
-                       std::thread(Watch).detach();
+                       StartThread("quit watch", Watch).detach();
                        struct sigaction action = {};
                        action.sa_handler = OnQuitSignal;
                        sigemptyset(&action.sa_mask);

@@ -1,6 +1,8 @@
 // The band thread pool.
 #include "sys/display/raster/raster_threads.h"
 
+#include "sys/process/threads.h"
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -39,8 +41,10 @@ template <class Done> bool SpinUntil(Done done)
 
 RasterThreads::RasterThreads(uint32_t count) : mCount(count < 1 ? 1 : count)
 {
+    // Room first: a running thread dropped by a failed growth would end the program.
+    mThreads.reserve(mCount);
     for (uint32_t i = 1; i < mCount; ++i)
-        mThreads.emplace_back([this, i] { WorkerLoop(i); });
+        mThreads.push_back(StartThread("raster", [this, i] { WorkerLoop(i); }));
 }
 
 RasterThreads::~RasterThreads()
