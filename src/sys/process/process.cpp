@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -261,17 +260,8 @@ bool ReleaseInstanceLock(int handle, uint32_t boundMs)
         release();
         return true;
     }
-    try
-    {
-        if (RunWithin(boundMs, release))
-            return true;
-    }
-    catch (const std::exception&)
-    {
-        // No thread to wait on (none can be made): the release runs here, as without a bound.
-        release();
+    if (RunWithin(boundMs, release))
         return true;
-    }
     // Unless the thread has let the lock go already (its descriptor's close is what waits).
     int pending = kPending;
     state->compare_exchange_strong(pending, kLeftToTheEnd);
