@@ -12,11 +12,13 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/location_plays.h"
 #include "e2e/saved_versions.h"
+#include "support/fuse_mount.h"
 #include "sys/files/paths.h"
 #include "sys/process/process.h"
 
@@ -668,6 +670,175 @@ TEST_F(CloseSavesTest, AFolderThatStopsAnsweringHoldsNoCloseNorStartAndLosesNoth
     }
 
     mRunEnv.clear();
+    ExpectTheMenuGreets("Ann");
+}
+
+// What the end says when the single-instance lock's release did not answer (its bound follows).
+constexpr const char* kLockLeft = "' did not answer its release in ";
+constexpr const char* kLockLeftTail =
+    " ms (the data folder is not answering): the game ends without waiting for it.\n";
+
+// The process has ended: gone, a zombie, or exiting (a kernel finishes the exit of a process that
+// holds a file on a stopped user-space mount only once the mount answers its last close).
+bool Exiting(int pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(") ");
+    if (end == std::string::npos)
+        return true;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string state;
+    std::string skipped;
+    unsigned long flags = 0;
+    fields >> state >> skipped >> skipped >> skipped >> skipped >> skipped >> flags;
+    constexpr unsigned long kExitingFlag = 0x4;
+    return state == "Z" || (flags & kExitingFlag) != 0;
+}
+
+// The data folder stops answering as the game ends: the removal of the single-instance lock's
+// notice channel never answers. After "Yes" on the quit question the end goes on without it within
+// the close's deadline, says so, and ends with status 0; a quit request during the end ends it at
+// once. The next start finds no lock of the copy that is gone.
+TEST_F(CloseSavesTest, AFolderThatStopsAtTheEndHoldsNoEnd)
+{
+    mEndLimitMs = 60000;
+    mMultiple = false;
+    const fs::path lock = Folder() / InstanceLockName();
+    const fs::path notices = sys::InstanceNoticePath(lock.string());
+    const std::string quit = "key 27\nawait quitverify\nwait 40\nclick 400 306\n";
+    for (const bool insists : {false, true})
+    {
+        SCOPED_TRACE(insists ? "a quit request during the end" : "the end left alone");
+        mRunEnv = {"MURKWELL_HUNG_LOCK_OPEN=" + notices.filename().string()};
+        mErrorFile = mRoot / ("errors" + std::to_string(mRuns + 1) + ".txt");
+        const int pid = StartTraced(NewPlayer("Ann") + "wait 80\n" + quit, kFromTheMenu);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(UntilTraced(pid, "quitverify"));
+        ASSERT_TRUE(Until(
+            pid, [&] { return !TakesNotices(notices); }, "the close's start"));
+        const uint32_t began = LoadTimeMs();
+        if (insists)
+        {
+            // Well past the close's saves, well before its deadline.
+            sys::SleepMs(2000);
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+        }
+        const uint32_t asked = LoadTimeMs();
+        EXPECT_EQ(WaitForEnd(pid), 0);
+        const std::string errors = ReadFile(mErrorFile);
+        EXPECT_LT(LoadTimeMs() - began, 30000u) << errors;
+        if (insists)
+        {
+            EXPECT_LT(LoadTimeMs() - asked, 4000u) << errors;
+            EXPECT_NE(errors.find("quit: another quit request came during the close: ending at "
+                                  "once\n"),
+                      std::string::npos)
+                << errors;
+            continue;
+        }
+        EXPECT_NE(errors.find("ERROR: The single-instance lock '" + lock.string() + kLockLeft),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find(kLockLeftTail), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("quit: "), std::string::npos) << errors;
+    }
+    mRunEnv.clear();
+    ExpectTheMenuGreets("Ann");
+}
+
+// The same on a real user-space mount of the data folder, stopped with the quit question up, when
+// the quit request comes: the program's end comes within the close's deadline and the quit watch's
+// second (a second request ends it at once), what it left undone said; the kernel finishes it once
+// the mount answers again, and a later start comes up normally.
+TEST_F(CloseSavesTest, AMountStoppedAtTheQuitQuestionHoldsNoEnd)
+{
+    mEndLimitMs = 60000;
+    mMultiple = false;
+    mRunEnv.clear();
+    const fs::path source = mRoot / "home";
+    fs::create_directories(source / "Tovrix/Murkwell");
+    testsupport::FuseMount mount(source, mRoot / "data");
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.Error();
+    const int made = StartTraced(NewPlayer("Ann") + "wait 80\nclose\n", kFromTheMenu);
+    ASSERT_GT(made, 0);
+    ASSERT_EQ(WaitForEnd(made), 0);
+    const std::string lock = (Folder() / InstanceLockName()).string();
+    for (const int requests : {1, 2})
+    {
+        SCOPED_TRACE(std::to_string(requests) + " quit requests");
+        mErrorFile = mRoot / ("errors" + std::to_string(mRuns + 1) + ".txt");
+        const int pid =
+            StartTraced("focus gained\nwait 40\nkey 27\nawait quitverify\n", kFromTheMenu);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(UntilTraced(pid, "quitverify"));
+        mount.Stop();
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        const uint32_t began = LoadTimeMs();
+        if (requests > 1)
+        {
+            sys::SleepMs(2000);
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+        }
+        const uint32_t asked = LoadTimeMs();
+        // Nothing of the mount is read meanwhile: the test's own read would wait too.
+        while (!Exiting(pid) && LoadTimeMs() - began < 30000)
+            sys::SleepMs(20);
+        const uint32_t ended = LoadTimeMs();
+        const std::string errors = ReadFile(mErrorFile);
+        mount.Resume();
+        EXPECT_EQ(WaitForEnd(pid), 0);
+        // The deadline and the watch's second are 9 s; an end that waited on the mount never came.
+        EXPECT_LT(ended - began, 30000u) << errors;
+        if (requests > 1)
+        {
+            EXPECT_LT(ended - asked, 4000u) << errors;
+            EXPECT_NE(errors.find("quit: another quit request came during the close: ending at "
+                                  "once\n"),
+                      std::string::npos)
+                << errors;
+            continue;
+        }
+        EXPECT_NE(errors.find("ERROR: The single-instance lock '" + lock + kLockLeft),
+                  std::string::npos)
+            << errors;
+    }
+    ExpectTheMenuGreets("Ann");
+}
+
+// The mount stopped as a new player completes the Gatehouse, then a quit request: the end comes
+// within the close's deadline and the watch's second, and nothing is lost unsaid: the completion
+// is on the disk once the mount answers again, or the close said that the preferences' changes
+// were lost. A later start greets the player.
+TEST_F(CloseSavesTest, AMountStoppedAtACompletionHoldsNoEnd)
+{
+    mEndLimitMs = 300000;
+    mMultiple = false;
+    mRunEnv.clear();
+    const fs::path source = mRoot / "home";
+    fs::create_directories(source / "Tovrix/Murkwell");
+    testsupport::FuseMount mount(source, mRoot / "data");
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.Error();
+    const std::vector<std::string> play = PlayLines(WalkthroughScript("front", "journey"));
+    const int pid = StartTraced(Joined(play, 0, play.size()) + "await map\n", "");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(UntilTraced(pid, "complete 0"));
+    mount.Stop();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const uint32_t began = LoadTimeMs();
+    // Nothing of the mount is read meanwhile: the test's own read would wait too.
+    while (!Exiting(pid) && LoadTimeMs() - began < 30000)
+        sys::SleepMs(20);
+    const uint32_t ended = LoadTimeMs();
+    mount.Resume();
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    const std::string errors = ReadFile(mErrorFile);
+    EXPECT_LT(ended - began, 30000u) << errors;
+    if (errors.find(NotSaved()) == std::string::npos)
+    {
+        EXPECT_GE(ReadPlayerState(File("prefs.dat")).mLocation, 1) << "lost unsaid\n" << errors;
+    }
     ExpectTheMenuGreets("Ann");
 }
 

@@ -138,6 +138,9 @@ public:
     void TakeSingleInstanceLock();
     // Where the lock lies.
     TString InstanceLockFile() const;
+    // Lets the lock go at the end, within the close's deadline; past it says so, and the lock goes
+    // with the process.
+    void ReleaseInstanceLockInTime();
 
     // Main window and drawn cursor.
     bool CreateMainWindow();

@@ -25,6 +25,8 @@
 #include "sys/process/quit_watch.h"
 #include "sys/process/threads.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -74,6 +76,11 @@ TString MakeInstanceName(const TString& exePath)
 // How long a start waits for a copy that took no notice: a closing one ends within its close's
 // deadline and the quit watch's second after it; this allows for its end after that.
 constexpr uint32_t kClosingCopyWaitMs = sys::kCloseDeadlineMs + sys::kCloseOverdueMs + 2000;
+// The least the single-instance lock's release is given at the end, past the close's deadline too;
+// and the time kept from the deadline for the line that says it did not answer, which the log may
+// take to answer (its own answer time).
+constexpr int64_t kMinimumReleaseMs = 100;
+constexpr int64_t kReleaseWordMs = 1000;
 
 // Profiles, options and scores would seem kept and be gone at the next start: the log and the
 // terminal say so once, at start-up, instead of each save failing quietly.
@@ -351,20 +358,42 @@ TApplicationImpl::~TApplicationImpl()
     sys::EndTimerPeriod(1);
     mCursor.mSlots[0] = TCursorSlot{};
     mCursor.mSlots[1] = TCursorSlot{};
-    // A thread left to a hung data folder tells that the folder may not answer: the notice
-    // socket's removal would wait with it. The lock goes with the process, and the socket is
-    // removed by the next holder.
-    if (!sys::ThreadLeftBehind())
-        sys::ReleaseInstanceLock(mIdentity.mInstanceLock);
-    mIdentity.mInstanceLock = -1;
     // The user word goes even when the window stays (test-host mode): a message reaching it later
-    // must not find the deleted application.
+    // must not find the deleted application. The window goes before anything waits on the data
+    // folder.
     sys::SetWindowUserData(mMainWindow, nullptr);
     if (!mHost.mTestHost && mMainWindow != 0)
     {
         sys::DestroyWindow(mMainWindow);
         mMainWindow = 0;
     }
+    // A thread left to a hung data folder tells that the folder may not answer: the notice
+    // socket's removal would wait with it. The lock goes with the process, and the socket is
+    // removed by the next holder.
+    if (!sys::ThreadLeftBehind())
+        ReleaseInstanceLockInTime();
+    mIdentity.mInstanceLock = -1;
+}
+
+void TApplicationImpl::ReleaseInstanceLockInTime()
+{
+    if (mIdentity.mInstanceLock < 0)
+        return;
+    // A folder that stopped answering must not keep the program past the close's deadline: the
+    // release has what is left of it (at least a moment, which a folder that answers never
+    // needs), and then the lock goes with the process.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          sys::CloseDeadline() - std::chrono::steady_clock::now())
+                          .count();
+    const auto bound =
+        static_cast<uint32_t>(std::max<int64_t>(left - kReleaseWordMs, kMinimumReleaseMs));
+    if (sys::ReleaseInstanceLock(mIdentity.mInstanceLock, bound))
+        return;
+    LogAndSay(TString::Format("ERROR: The single-instance lock '%s' did not answer its release "
+                              "in %u ms (the data folder is not answering): the game ends "
+                              "without waiting for it.",
+                              InstanceLockFile().c_str(), bound)
+                  .c_str());
 }
 
 TApplication* TApplication::Get()
@@ -612,4 +641,5 @@ void PlatformMain(void* instance, void* previousInstance, const char* commandLin
     sys::SetQuitWatchLastWords({});
     sys::SetQuitWatchLogSink({});
     sys::FreeLibrary(harness);
+    sys::EndDone();
 }

@@ -828,6 +828,11 @@ bool WaitForHungLockOpen(uint32_t ms)
     return Hung().WaitForHeld(ms);
 }
 
+void WaitAsAHungMountWould(const std::string& path)
+{
+    HangAsAHungMountWould(path);
+}
+
 int LockFile(const std::string& path, const LockRequest& request, std::string& reason,
              LockResult& result)
 {

@@ -202,6 +202,9 @@ void InjectLockFailure(int errorNumber);
 // hangs so (false after `ms` without one).
 void SetHungLockOpens(const std::string& names);
 bool WaitForHungLockOpen(uint32_t ms);
+// The same hang for a call on `path` that has no seam of its own (the removal of the
+// single-instance lock's notice channel, named by its file name).
+void WaitAsAHungMountWould(const std::string& path);
 // LockFile asked to answer within `boundMs`, for a look at a lock that must not hold its caller
 // (the start's): the lock, when taken, is let go at once. False when it did not answer in time
 // (an open that hangs): the call is left to a thread of its own, which lets go of what it takes

@@ -221,20 +221,51 @@ InstanceLockResult AcquireInstanceLock(const std::string& path, int& handle, boo
     return InstanceLockResult::Acquired;
 }
 
-void ReleaseInstanceLock(int handle)
+bool ReleaseInstanceLock(int handle, uint32_t boundMs)
 {
     if (handle < 0)
-        return;
-    // The socket goes while the lock is still held, so it never outlives its holder's lock.
+        return true;
+    std::string socketPath;
     auto found = NoticeChannels().find(handle);
     if (found != NoticeChannels().end())
     {
-        unlink(found->second.mPath.c_str());
+        socketPath = found->second.mPath;
         if (found->second.mSocket >= 0)
             close(found->second.mSocket);
         NoticeChannels().erase(found);
     }
-    UnlockFile(handle);
+    // Shared with the thread, which a folder that does not answer keeps past the call: the release
+    // is the thread's only while the caller still waits for it.
+    enum : int
+    {
+        kPending,
+        kReleasing,
+        kLeftToTheEnd
+    };
+    auto state = std::make_shared<std::atomic<int>>(kPending);
+    auto release = [state, socketPath, handle]
+    {
+        // The socket goes while the lock is still held, so it never outlives its holder's lock.
+        if (!socketPath.empty())
+        {
+            WaitAsAHungMountWould(socketPath);
+            RemoveFile(socketPath);
+        }
+        int pending = kPending;
+        if (state->compare_exchange_strong(pending, kReleasing))
+            UnlockFile(handle);
+    };
+    if (boundMs == kUnboundedRelease)
+    {
+        release();
+        return true;
+    }
+    if (RunWithin(boundMs, release))
+        return true;
+    // Unless the thread has let the lock go already (its descriptor's close is what waits).
+    int pending = kPending;
+    state->compare_exchange_strong(pending, kLeftToTheEnd);
+    return false;
 }
 
 void StopInstanceNotices()

@@ -48,8 +48,13 @@ InstanceLockResult AcquireInstanceLock(const std::string& path, int& handle,
                                        bool* noticed = nullptr, std::string* reason = nullptr,
                                        uint32_t unnoticedWaitMs = 0,
                                        InstanceLockWait* wait = nullptr);
-// Closes and removes the holder's notice channel, then releases the lock.
-void ReleaseInstanceLock(int handle);
+// Closes and removes the holder's notice channel, then releases the lock. Both touch the lock's
+// folder, which may not answer (a hung network or user-space mount): with a bound they run on a
+// thread of their own, waited for `boundMs` at most. False when they did not answer in time
+// (NoteThreadLeftBehind): a lock not yet let go is then left to the process's end, even when the
+// folder answers later, since the program may still be ending beside a new start.
+constexpr uint32_t kUnboundedRelease = UINT32_MAX;
+bool ReleaseInstanceLock(int handle, uint32_t boundMs = kUnboundedRelease);
 // The holder's close has begun: its window is gone and comes back for no notice. Its channels take
 // none from now on, so that a start sent one waits for the lock instead.
 void StopInstanceNotices();

@@ -79,6 +79,8 @@ std::atomic<int64_t> gCloseDeadline{0};
 // The requests counted when the close began: one more is a request to end at once.
 std::atomic<uint32_t> gRequestedAtClose{0};
 std::atomic<uint32_t> gCloseMs{kCloseDeadlineMs};
+// The close's saves are done: what the watch meets past the deadline is the end after them.
+std::atomic<bool> gSavesDone{false};
 std::atomic<bool> gWatching{false};
 
 Clock::time_point FromTicks(int64_t ticks)
@@ -138,8 +140,12 @@ void Watch()
             EndNow(0, "another quit request came during the close: ending at once");
         if (deadline != 0 &&
             now >= FromTicks(deadline) + std::chrono::milliseconds(kCloseOverdueMs))
-            EndNow(0, "the close did not end within " + std::to_string(gCloseMs.load() / 1000) +
-                          " s of its request: ending");
+            EndNow(0, gSavesDone ? "the end after the close's saves did not finish within " +
+                                       std::to_string(gCloseMs.load() / 1000) +
+                                       " s of the close's request: ending"
+                                 : "the close did not end within " +
+                                       std::to_string(gCloseMs.load() / 1000) +
+                                       " s of its request: ending");
         if (!graceEnds && deadline == 0)
         {
             while (sem_wait(&gWake) != 0)
@@ -242,8 +248,14 @@ Clock::time_point CloseDeadline()
 
 void CloseSavesDone()
 {
+    gSavesDone = true;
+}
+
+void EndDone()
+{
     gCloseDeadline = 0;
     gFirstRequestNs = 0;
+    gSavesDone = false;
 }
 
 void SetCloseDeadlineMs(uint32_t ms)

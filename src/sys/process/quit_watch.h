@@ -47,7 +47,7 @@ bool QuitRequestPending();
 uint32_t QuitRequestCount();
 // The pump handed a close or a quit to the game: the requests taken so far are answered.
 void AnswerQuitRequests();
-// The close begins (calls until CloseSavesDone do nothing more): its deadline counts from the
+// The close begins (calls until EndDone do nothing more): its deadline counts from the
 // first quit request since the last close when one came (a signal, as it arrived: the main loop
 // takes it at its next poll), else from now (the window's close, the game's own quit, as the game
 // takes them). The watch, when started, ends the program past the deadline (kCloseOverdueMs), or at
@@ -56,10 +56,13 @@ void AnswerQuitRequests();
 void BeginClose();
 // When the close must have ended; before it began, when one that began now would.
 std::chrono::steady_clock::time_point CloseDeadline();
-// The close's saves are done (made, or said lost): the teardown after them (its own waits bounded
-// where they need it, as the exit statistics' post) is no longer held to the deadline, and a later
-// close (tests close several games in one process) has one of its own.
+// The close's saves are done (made, or said lost). The end after them (the teardown, the
+// single-instance lock's release, the log's last lines) is held to the same deadline: a data
+// folder that stops answering keeps the program no longer, and a quit request ends it at once.
 void CloseSavesDone();
+// The program's end is done: the watch holds nothing to the deadline any more, and a later close
+// (tests close several games in one process) has one of its own.
+void EndDone();
 // Tests: the close's length (kCloseDeadlineMs), for the closes that begin from now on.
 void SetCloseDeadlineMs(uint32_t ms);
 

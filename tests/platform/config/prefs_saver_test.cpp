@@ -694,7 +694,7 @@ TEST_F(PrefsSaverTest, TheCloseDeadlineCountsFromTheRequestHoweverLateItsSaveBeg
     testing::internal::CaptureStderr();
     const bool saved = prefs->SavePending(sys::CloseDeadline());
     const std::string said = testing::internal::GetCapturedStderr();
-    sys::CloseSavesDone();
+    sys::EndDone();
     sys::SetCloseDeadlineMs(sys::kCloseDeadlineMs);
     hold.join();
     EXPECT_FALSE(saved) << "the close outwaited its deadline";

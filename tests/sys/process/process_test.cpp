@@ -3,6 +3,7 @@
 #include "sys/process/process.h"
 
 #include "support/files.h"
+#include "sys/files/paths.h"
 #include "sys/clock.h"
 #include "sys/window/events.h"
 #include "sys/window/window.h"
@@ -41,6 +42,34 @@ TEST(InstanceLockTest, TheSecondHolderIsToldItIsHeld)
     EXPECT_EQ(sys::AcquireInstanceLock(path, second), sys::InstanceLockResult::AlreadyHeld);
     EXPECT_EQ(second, -1);
     sys::ReleaseInstanceLock(first);
+    EXPECT_EQ(sys::AcquireInstanceLock(path, second), sys::InstanceLockResult::Acquired);
+    sys::ReleaseInstanceLock(second);
+}
+
+// A release whose folder does not answer (the notice socket's removal hangs) gives up at its
+// bound and leaves the lock to the process's end, also once the folder answers: the program may
+// still be ending beside a new start.
+TEST(InstanceLockTest, AReleaseThatDoesNotAnswerInTimeLeavesTheLockToTheEnd)
+{
+    testsupport::ScratchFolder folder("mw_lock");
+    const std::string path = LockIn(folder);
+    int handle = -1;
+    ASSERT_EQ(sys::AcquireInstanceLock(path, handle), sys::InstanceLockResult::Acquired);
+    const std::string socket = sys::InstanceNoticePath(path);
+    sys::SetHungLockOpens(std::filesystem::path(socket).filename().string());
+    const uint32_t start = sys::GetTimeMs();
+    EXPECT_FALSE(sys::ReleaseInstanceLock(handle, 200));
+    EXPECT_LT(sys::GetTimeMs() - start, 2000u);
+    EXPECT_TRUE(sys::ThreadLeftBehind());
+    sys::SetHungLockOpens("");
+    for (int tries = 0; tries < 500 && std::filesystem::exists(socket); ++tries)
+        sys::SleepMs(10);
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    int second = -1;
+    EXPECT_EQ(sys::AcquireInstanceLock(path, second), sys::InstanceLockResult::AlreadyHeld);
+    close(handle);
+    EXPECT_EQ(sys::AcquireInstanceLock(path, second), sys::InstanceLockResult::Acquired);
+    EXPECT_TRUE(sys::ReleaseInstanceLock(second, 5000));
     EXPECT_EQ(sys::AcquireInstanceLock(path, second), sys::InstanceLockResult::Acquired);
     sys::ReleaseInstanceLock(second);
 }
