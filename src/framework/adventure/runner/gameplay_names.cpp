@@ -505,17 +505,22 @@ void Gameplay::MeasureShownScene(const GameplayScene& scene)
 {
     if (std::find(mScenesMeasured.begin(), mScenesMeasured.end(), &scene) != mScenesMeasured.end())
         return;
+    GameplayLayer* backdrop = nullptr;
+    for (GameplayLayer* layer : scene.GetLayers())
+        if (const std::shared_ptr<AnimatedBitmap>& picture = layer->GetBitmap();
+            picture != nullptr &&
+            (picture->GetAnimationFile().Length() > 0 || !picture->GetFrameNames().empty()) &&
+            (backdrop == nullptr || layer->GetDepth() > backdrop->GetDepth()))
+            backdrop = layer;
+    // Not in yet (switched on later): measured at a later showing.
+    if (backdrop != nullptr && backdrop->GetBitmap()->GetWidth() <= 0)
+        return;
     mScenesMeasured.push_back(&scene);
+    if (backdrop == nullptr)
+        return;
     const TRect& screen = GetRect();
     const int32_t width = screen.right - screen.left;
     const int32_t height = screen.bottom - screen.top;
-    GameplayLayer* backdrop = nullptr;
-    for (GameplayLayer* layer : scene.GetLayers())
-        if (layer->GetBitmap() != nullptr && layer->GetBitmap()->GetWidth() > 0 &&
-            (backdrop == nullptr || layer->GetDepth() > backdrop->GetDepth()))
-            backdrop = layer;
-    if (backdrop == nullptr)
-        return;
     AnimatedBitmap& bitmap = *backdrop->GetBitmap();
     // The picture's box about its registration point, scaled there.
     const TRect plain = bitmap.GetBounds(TDrawSpec());
