@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -134,6 +135,8 @@ inline std::array<int, 4> Box(const std::string& assets, const Placed& placed)
 
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
+// The HUD's bar lies across the screen's bottom from here.
+constexpr int kHudTop = 500;
 
 // A picture's width and height: a description's first frame, a PNG's header or a JPEG's frame
 // header; 0, 0 when there is none of them.
@@ -341,6 +344,9 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
     std::vector<std::pair<std::string, std::string>> pieces;
     std::vector<std::string> backdrops;
     std::vector<std::string> masks;
+    std::vector<std::pair<std::string, std::string>> paths;
+    // Items whose point lies off the picture or under the HUD's bar, each with its fault.
+    std::vector<Placed> edges;
     std::istringstream lines(script.GetGlobalString("_result").c_str());
     for (std::string line; std::getline(lines, line);)
     {
@@ -357,6 +363,17 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
             backdrops.push_back(line.substr(9));
         else if (line.rfind("mask ", 0) == 0)
             masks.push_back(line.substr(5));
+        else if (line.rfind("edge ", 0) == 0 && line.find('\t') != std::string::npos)
+        {
+            std::istringstream fields(line.substr(5, line.find('\t') - 5));
+            Placed placed;
+            fields >> placed.picture >> placed.x >> placed.y;
+            placed.name = line.substr(line.find('\t') + 1);
+            edges.push_back(placed);
+        }
+        else if (line.rfind("path ", 0) == 0 && line.find('\t') != std::string::npos)
+            paths.emplace_back(line.substr(5, line.find('\t') - 5),
+                               line.substr(line.find('\t') + 1));
         else if (line.rfind("piece ", 0) == 0)
         {
             std::istringstream fields(line.substr(6));
@@ -386,7 +403,8 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
     {
         std::istringstream fields(line);
         std::string picture, x, y, flags, cx, cy, name;
-        fields >> picture >> x >> y >> flags >> cx >> cy >> name;
+        double scale = 1;
+        fields >> picture >> x >> y >> flags >> cx >> cy >> scale >> name;
         const auto [w, h] = Size(assets, picture);
         const size_t colon = name.find(':');
         const std::string which = "scene " + name.substr(0, colon) + " has a backdrop, layer " +
@@ -396,7 +414,7 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
             std::to_string(kScreenWidth) + " x " + std::to_string(kScreenHeight);
         if (w <= 0 || h <= 0)
             continue;
-        if (w < kScreenWidth || h < kScreenHeight)
+        if (scale == 1 && (w < kScreenWidth || h < kScreenHeight))
         {
             result.faults.push_back(which + ", smaller than the screen's " + screen);
             continue;
@@ -411,13 +429,23 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
             ox = (code & 1) != 0 ? w / 2 : (code & 2) != 0 ? w : 0;
             oy = (code & 4) != 0 ? h / 2 : (code & 8) != 0 ? h : 0;
         }
-        left -= ox;
-        top -= oy;
-        if (left > 0 || top > 0 || left + w < kScreenWidth || top + h < kScreenHeight)
-            result.faults.push_back(which + ", drawn from (" + std::to_string(left) + ", " +
-                                    std::to_string(top) + ") to (" + std::to_string(left + w) +
-                                    ", " + std::to_string(top + h) + "), short of the " + screen +
-                                    " screen");
+        // The picture is scaled about its registration point, which stands at (x, y); a scale
+        // below 0 turns it half round there.
+        const auto at = [scale](int point, int offset)
+        { return static_cast<int>(std::lround(point + offset * scale)); };
+        const int x0 = at(left, -ox), x1 = at(left, w - ox);
+        const int y0 = at(top, -oy), y1 = at(top, h - oy);
+        const int l = std::min(x0, x1), r = std::max(x0, x1);
+        const int t = std::min(y0, y1), b = std::max(y0, y1);
+        if (l > 0 || t > 0 || r < kScreenWidth || b < kScreenHeight)
+        {
+            std::ostringstream scaled;
+            if (scale != 1)
+                scaled << ", drawn at initialscale " << scale;
+            result.faults.push_back(which + scaled.str() + ", drawn from (" + std::to_string(l) +
+                                    ", " + std::to_string(t) + ") to (" + std::to_string(r) + ", " +
+                                    std::to_string(b) + "), short of the " + screen + " screen");
+        }
     }
     // An area, an item or an object is hit, and touches, through its mask: a plain picture of its
     // image's name with the info's suffix. Without it the area is never used, the item never
@@ -442,6 +470,35 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
             result.faults.push_back(who + " " + image + " has no mask: no picture " + mask +
                                     " (.png or .jpg) in the assets folder, so it is never hit "
                                     "and nothing held touches it");
+    }
+    // An item is found by a click on its picture: one of which no pixel's box shows on the
+    // picture above the HUD's bar is never found; one reaching onto it is.
+    for (const Placed& edge : edges)
+    {
+        const std::array<int, 4> box = Box(assets, edge);
+        const bool measured = box[2] > box[0] && box[3] > box[1];
+        if (!measured || !Overlap(box, {0, 0, kScreenWidth, kHudTop}))
+            result.faults.push_back(edge.name);
+    }
+    // A path file: a count, then x, y pairs, split at commas (a run of them counts as one); a
+    // lone last value is left out. A missing file is said with the other names.
+    for (const auto& [file, who] : paths)
+    {
+        const std::string text = ReadBytes(assets + "/" + file);
+        if (text.empty())
+            continue;
+        size_t tokens = 0;
+        for (size_t at = 0; at < text.size();)
+        {
+            const size_t end = std::min(text.find(',', at), text.size());
+            tokens += end > at ? 1 : 0;
+            at = end + 1;
+        }
+        const size_t points = tokens > 0 ? (tokens - 1) / 2 : 0;
+        if (points < 2)
+            result.faults.push_back(who + "'s filename " + file + " holds " +
+                                    std::to_string(points) + (points == 1 ? " point" : " points") +
+                                    ": it needs two or more, so nothing moves along it");
     }
     // A piece whose picture is wholly transparent has nothing to see or to click.
     for (const auto& [picture, item] : pieces)

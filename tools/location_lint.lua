@@ -472,6 +472,8 @@ local function SortedKeys(t)
 end
 
 local CheckTable
+-- A picture's place and look, read as these when no finite number.
+local kPlaces = { x = "0", y = "0", rotation = "0", initialscale = "1", initialalpha = "1" }
 -- One key's value against its entry; a value of the wrong type is said and taken away, as the
 -- engine takes it (a number that is no number stays, read as 0).
 local function CheckValue(kind, t, who, key, spec)
@@ -481,8 +483,18 @@ local function CheckValue(kind, t, who, key, spec)
     local shown = who .. " has " .. (type(key) == "number" and "[" .. key .. "]" or key) .. " = "
         .. Shown(value)
     if form == "number" then
-        if type(value) ~= "number" and AsNumber(value) == nil then
+        local number = AsNumber(value)
+        if type(value) ~= "number" and number == nil then
             Fault(shown .. ", no number: it is taken as 0")
+        elseif kPlaces[key] ~= nil and (kind == "layer" or kind == "bitmap" or kind == "text")
+            and (number ~= number or number == 1 / 0 or number == -1 / 0) then
+            -- The game reads a picture's place that is no finite number as its default.
+            Fault(who .. " has " .. key .. " = " .. (number ~= number and "0/0"
+                or number > 0 and "1/0" or "-1/0") .. ", no finite number: it is taken as "
+                .. kPlaces[key])
+        elseif key == "initialscale" and number < 0 then
+            Fault(who .. " has initialscale " .. Named(number) .. ", below 0: the game draws it "
+                .. "turned half round about its registration point")
         end
         return
     elseif form == "flag" then
@@ -685,8 +697,21 @@ local events, layers, areas, items, particles, sounds, groups = {}, {}, {}, {}, 
 local inventory, conversations, animations = {}, g.conversations or {}, {}
 -- Each area's scene, and each object's items.
 local areaScenes, itemsOf = {}, {}
-for _, e in ipairs(g.events or {}) do
-    events[e.name] = e
+-- Events are found by name, the first of the list first: the others of its name never run.
+local eventPlaces = {}
+for i, e in ipairs(g.events or {}) do
+    if e.name ~= nil then
+        events[e.name] = events[e.name] or e
+        eventPlaces[e.name] = eventPlaces[e.name] or {}
+        table.insert(eventPlaces[e.name], tostring(i))
+    end
+end
+for i, e in ipairs(g.events or {}) do
+    local places = e.name ~= nil and eventPlaces[e.name] or {}
+    if table.getn(places) > 1 and places[1] == tostring(i) then
+        Fault("event " .. Named(e.name) .. " is named " .. table.getn(places) .. " times (events "
+            .. table.concat(places, ", ") .. "): the game runs the first, and the others never")
+    end
 end
 for _, o in ipairs(g.inventory or {}) do
     inventory[o.name] = o
@@ -733,15 +758,25 @@ for _, name in ipairs(g.scenes or {}) do
             table.insert(itemsOf[i.inventory], i)
         end
         items[i.name] = items[i.name] or name
-        -- Found by a click on the scene's picture above the HUD's bar.
+        -- Found by a click on its picture where the scene's picture shows, above the HUD's bar:
+        -- the caller measures the picture ("edge <picture> <x> <y>\t<fault>" lines) and says
+        -- the fault only when none of it shows there.
         local x, y = AsNumber(i.x or 0), AsNumber(i.y or 0)
+        local fault
         if x == nil or y == nil or x ~= x or y ~= y or x < 0 or x >= kScreenWidth or y < 0 then
-            Fault("item " .. Named(i.name) .. " lies at x " .. Shown(i.x) .. ", y "
+            fault = "item " .. Named(i.name) .. " lies at x " .. Shown(i.x) .. ", y "
                 .. Shown(i.y) .. ", off the picture (0 to " .. kScreenWidth .. ", 0 to "
-                .. kHudTop .. ")")
+                .. kHudTop .. ")"
         elseif y >= kHudTop then
-            Fault("item " .. Named(i.name) .. " lies at y " .. y .. ", under the HUD's bar (y "
-                .. kHudTop .. " to " .. kScreenHeight .. ")")
+            fault = "item " .. Named(i.name) .. " lies at y " .. y .. ", under the HUD's bar (y "
+                .. kHudTop .. " to " .. kScreenHeight .. ")"
+        end
+        if fault ~= nil and type(i.image) == "string" and i.image ~= "" and x == x and y == y
+            and x ~= nil and y ~= nil then
+            table.insert(lines, string.format("edge %s %s %s\t%s", i.image, Whole(x), Whole(y),
+                fault))
+        elseif fault ~= nil then
+            Fault(fault)
         end
     end
     for _, a in ipairs(scene.areas or {}) do
@@ -895,6 +930,105 @@ elseif initial == nil then
     -- A name that names no event: said with the tables' other names.
 elseif initial.action ~= nil or initial.inventorytomakeinvisible ~= nil then
     Fault("initial_event has an action or makes objects invisible")
+else
+    -- Its next events run as the location loads too: a scene one of them opens replaces the
+    -- location's first scene at once.
+    local walked, e = { [initial] = true }, events[initial.nextevent or ""]
+    while e ~= nil and not walked[e] do
+        walked[e] = true
+        if type(e.action) == "string" and scenes[e.action] then
+            Fault("initial_event " .. Named(g.initial_event) .. " leads through its next events "
+                .. "to event " .. Named(e.name) .. ", whose action " .. e.action .. " opens that "
+                .. "scene as the location loads, in place of its active_scene")
+        end
+        e = events[e.nextevent or ""]
+    end
+end
+-- An animation starts before its event's action: a layer of another scene than the one the event
+-- runs in waits until that scene is shown, and nothing waits for it. An event runs where its
+-- areas are clicked, where its puzzle is solved, where its group's areas or its object's items
+-- are; an event that follows another runs where that one ran, or in the scene its action opened.
+local runsIn, layerScene = {}, {}
+local function Runs(name, scene)
+    local e = events[name or ""]
+    if e == nil or scene == nil then
+        return false
+    end
+    runsIn[e] = runsIn[e] or {}
+    local added = not runsIn[e][scene]
+    runsIn[e][scene] = true
+    return added
+end
+for _, name in ipairs(g.scenes or {}) do
+    local scene = type(g[name]) == "table" and g[name] or {}
+    for _, list in ipairs({ scene.layers or {}, scene.text or {} }) do
+        for _, l in ipairs(list) do
+            layerScene[l.name or ""] = layerScene[l.name or ""] or name
+        end
+    end
+    Runs(kPuzzles[(g.minigames or {})[name] or ""], name)
+    for _, a in ipairs(scene.areas or {}) do
+        for _, use in pairs(type(a.events) == "table" and a.events or {}) do
+            Runs(type(use) == "table" and use.eventname or nil, name)
+        end
+        Runs((type(g.groupevents) == "table" and a.groupid ~= nil)
+            and g.groupevents[tostring(a.groupid)] or nil, name)
+    end
+    for _, i in ipairs(scene.items or {}) do
+        Runs((inventory[i.inventory or ""] or {}).event, name)
+    end
+end
+local more = true
+while more do
+    more = false
+    for _, e in ipairs(g.events or {}) do
+        if runsIn[e] ~= nil and type(e.nextevent) == "string" then
+            local from = {}
+            for scene in pairs(runsIn[e]) do
+                table.insert(from, scene)
+            end
+            if type(e.action) == "string" and scenes[e.action] then
+                from = { e.action }
+            end
+            for _, scene in ipairs(from) do
+                more = Runs(e.nextevent, scene) or more
+            end
+        end
+    end
+end
+for _, e in ipairs(g.events or {}) do
+    if runsIn[e] ~= nil and events[e.name] == e then
+        for _, name in ipairs(List(e, "animations")) do
+            local home = layerScene[(animations[name] or {}).layer or ""]
+            if home ~= nil and not runsIn[e][home] then
+                local where = {}
+                for scene in pairs(runsIn[e]) do
+                    table.insert(where, scene)
+                end
+                table.sort(where)
+                Fault("animation " .. Named(name) .. " moves layer " .. animations[name].layer
+                    .. " of scene " .. home .. ", but event " .. Named(e.name) .. " starts it in "
+                    .. "scene " .. table.concat(where, " or ") .. ": it waits until " .. home
+                    .. " is shown, and nothing waits for it")
+            end
+        end
+    end
+end
+-- A path file is read as the game reads it: a count, then x, y pairs, all split at commas; with
+-- fewer than two points the picture does not move ("path <file>\t<who>" lines, read by the
+-- caller).
+local function PathFile(path, who)
+    if type(path) == "table" and type(path.filename) == "string" and path.filename ~= "" then
+        table.insert(lines, "path " .. path.filename .. "\t" .. who)
+    end
+end
+for _, name in ipairs(g.scenes or {}) do
+    for _, l in ipairs(type(g[name]) == "table" and g[name].layers or {}) do
+        PathFile(l.path, "layer " .. Named(l.name) .. "'s path")
+    end
+end
+for _, a in ipairs(g.animations or {}) do
+    PathFile(a.path, "animation " .. Named(a.name) .. "'s path")
 end
 -- Where the prompts and the objects to find are drawn ("place <picture> <x> <y> <what>" lines):
 -- the caller measures the pictures and faults a prompt whose box covers an object. A prompt may
@@ -960,10 +1094,15 @@ for name in pairs(scenes) do
     if deepest ~= nil then
         -- Drawn from its own registration point, given as a pair, or the point its flags align.
         local centred = AsNumber(deepest.xcenter) ~= nil and AsNumber(deepest.ycenter) ~= nil
-        table.insert(lines, string.format("backdrop %s %s %s %s %s %s %s:%s", deepest.image,
+        -- Scaled about that point; a scale that is no finite number is read as 1.
+        local scale = AsNumber(deepest.initialscale) or 1
+        if scale ~= scale or scale == 1 / 0 or scale == -1 / 0 then
+            scale = 1
+        end
+        table.insert(lines, string.format("backdrop %s %s %s %s %s %s %.9g %s:%s", deepest.image,
             Whole(deepest.x), Whole(deepest.y), Whole(deepest.flags),
             centred and Whole(deepest.xcenter) or "-", centred and Whole(deepest.ycenter) or "-",
-            name, Named(deepest.name)))
+            scale, name, Named(deepest.name)))
     end
 end
 -- The masks where areas, items and objects are hit and touch ("mask <image> <suffix> <who>"

@@ -82,8 +82,8 @@ struct Mistake
     const char* check;
     Load load;
     const char* said;
-    // A file below assets/ the mistake is in: `from` replaced by `to` in its text, or the
-    // file taken away when `from` is null.
+    // A file below assets/ the mistake is in: `from` replaced by `to` in its text, the file
+    // taken away when `from` is null, or made with `to` when `from` is empty.
     const char* file = nullptr;
     const char* from = nullptr;
     const char* to = nullptr;
@@ -426,6 +426,60 @@ const Mistake kMistakes[] = {
      "Cannot find playlist for current location! The window's \"playlist\" has no "
      "\"location02\", the entry of its \"locationnumber\" 2",
      kLocation.c_str(), "number = 1,", "number = 2,"},
+    // What shows otherwise than written, which the check and the load both name: an event's
+    // name given twice, a backdrop scaled short of the screen, a layer turned over by a negative
+    // scale, an animation of another scene's layer, a first event's chain opening a scene, an
+    // animation's missing path file (said once), a path file of one point, a place of 0/0.
+    {"table.insert(g.events, { name = 'open_door' })",
+     "event open_door is named 2 times (events 2, 13): the game runs the first, and the others "
+     "never",
+     kSaid,
+     "The location has 2 events named 'open_door' (entries 2, 13 of \"events\"): an event is "
+     "found by its name, so the first runs and the others never do"},
+    {"g.gatehouse.layers[1].initialscale = 0.5",
+     "scene gatehouse has a backdrop, layer gatehouse_bg's image scenes/gatehouse/bg, of 800 x "
+     "600, drawn at initialscale 0.5, drawn from (200, 150) to (600, 450), short of the 800 x 600 "
+     "screen",
+     kSaid,
+     "Scene 'gatehouse' has its backdrop, layer 'gatehouse_bg', at \"initialscale\" 0.5: drawn "
+     "from (200, 150) to (600, 450), it does not cover the 800 x 600 screen"},
+    {"g.gatehouse.layers[2].initialscale = -1",
+     "layer gatehouse_door has initialscale -1, below 0: the game draws it turned half round "
+     "about its registration point",
+     kSaid,
+     "Layer 'gatehouse_door' of scene 'gatehouse' has \"initialscale\" -1, below 0: it is drawn "
+     "turned half round about its registration point"},
+    {"g.animations[1].layer = 'cabinet_open'",
+     "animation door_swing moves layer cabinet_open of scene storeroom, but event open_door "
+     "starts it in scene gatehouse: it waits until storeroom is shown, and nothing waits for it",
+     kSaid,
+     "Animation 'door_swing' moves layer 'cabinet_open' of scene 'storeroom', but event "
+     "'open_door' starts it in scene 'gatehouse': it waits until 'storeroom' is shown, and "
+     "nothing waits for it"},
+    {"g.events[1].nextevent = 'goto_storeroom'",
+     "initial_event start leads through its next events to event goto_storeroom, whose action "
+     "storeroom opens that scene as the location loads, in place of its active_scene",
+     kSaid,
+     "The location's \"initial_event\" 'start' leads through its next events to event "
+     "'goto_storeroom', whose \"action\" 'storeroom' opens that scene as the location loads, "
+     "in place of its \"active_scene\""},
+    {"g.animations[1].path = { filename = 'scenes/gatehouse/flight.txt', loop = true, "
+     "duration = 20 } g.events[1].animations = { 'door_swing' }",
+     "no file scenes/gatehouse/flight.txt in assets (animation door_swing's path's filename)",
+     kSaid,
+     "Animation 'door_swing' (of layer 'gatehouse_door') has a \"path\" motion whose "
+     "\"filename\" 'scenes/gatehouse/flight.txt' cannot be read: it does not move along it"},
+    {"g.gatehouse.layers[2].path = { filename = 'scenes/gatehouse/flight.txt', loop = true, "
+     "duration = 20 }",
+     "layer gatehouse_door's path's filename scenes/gatehouse/flight.txt holds 1 point: it needs "
+     "two or more, so nothing moves along it",
+     kSaid,
+     "Picture 'gatehouse_door' has a \"path\" motion whose \"filename\" "
+     "'scenes/gatehouse/flight.txt' holds 1 point: it needs two or more to move along",
+     "scenes/gatehouse/flight.txt", "", "1,300,200"},
+    {"g.gatehouse.layers[2].x = 0/0",
+     "layer gatehouse_door has x = 0/0, no finite number: it is taken as 0", kSaid,
+     "Picture 'gatehouse_door' has \"x\" = 0/0, no finite number: it is taken as 0"},
     // What the check's play of the location finds can never be finished, each named where
     // play stops.
     {"g.events[11].action = nil",
@@ -633,8 +687,11 @@ protected:
     {
         Plant(mistake.lua);
         const fs::path shared = mGame / "assets" / (mistake.file ? mistake.file : "");
-        const std::string kept = mistake.file ? ReadFile(shared) : "";
-        if (mistake.file && mistake.from == nullptr)
+        const bool made = mistake.file && mistake.from && *mistake.from == '\0';
+        const std::string kept = mistake.file && !made ? ReadFile(shared) : "";
+        if (made)
+            WriteFile(shared, mistake.to);
+        else if (mistake.file && mistake.from == nullptr)
             fs::remove(shared);
         else if (mistake.file)
         {
@@ -649,7 +706,9 @@ protected:
 
     void Mend(const Mistake& mistake, const std::string& kept)
     {
-        if (mistake.file)
+        if (mistake.file && mistake.from && *mistake.from == '\0')
+            fs::remove(mGame / "assets" / mistake.file);
+        else if (mistake.file)
             WriteFile(mGame / "assets" / mistake.file, kept);
     }
 

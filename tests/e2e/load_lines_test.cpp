@@ -4,9 +4,11 @@
 // at fault, said once however often the fault comes, and never again with a count. Play goes on.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "e2e/program_test_support.h"
+#include "support/shell.h"
 
 namespace
 {
@@ -34,6 +36,8 @@ TEST_F(AuthoringLoadLinesTest, EachMistakeIsOneLineWithTheFileTheEntityAndTheKey
         const char* file = nullptr;
         const char* from = nullptr;
         const char* to = nullptr;
+        // A text no other log line holds, when given: the fault said in no other words.
+        const char* alone = nullptr;
     } mistakes[] = {
         {"",
          "The gameplay window's \"tutorials\" table is empty (no \"info\" and no prompt): the "
@@ -81,6 +85,13 @@ TEST_F(AuthoringLoadLinesTest, EachMistakeIsOneLineWithTheFileTheEntityAndTheKey
         {"g.gatehouse.layers[2].children = { action = 'show_all', "
          "list = { { image = 'scenes/gatehouse/door' } } }",
          "Picture 'gatehouse_door' has the \"children\" \"action\" 'show_all', which is none of"},
+        // An animation's path, run from the first event and looping: named with the animation
+        // and its file once, however often it runs.
+        {"g.animations[1].path = { filename = 'scenes/gatehouse/flight.txt', loop = true, "
+         "duration = 20 } g.events[1].animations = { 'door_swing' }",
+         "Animation 'door_swing' (of layer 'gatehouse_door') has a \"path\" motion whose "
+         "\"filename\" 'scenes/gatehouse/flight.txt' cannot be read: it does not move along it",
+         nullptr, nullptr, nullptr, "flight.txt"},
         {"g.gatehouse.layers[2].x = 0/0",
          "Picture 'gatehouse_door' has \"x\" = 0/0, no finite number: it is taken as 0"},
         {"g.gatehouse.layers[3].y = 1/0",
@@ -124,12 +135,66 @@ TEST_F(AuthoringLoadLinesTest, EachMistakeIsOneLineWithTheFileTheEntityAndTheKey
         }
         // Said once: never again with its count as the location is left.
         EXPECT_EQ(log.find(std::string("was played: ") + mistake.said), std::string::npos) << log;
+        if (mistake.alone != nullptr)
+        {
+            std::istringstream lines(log);
+            size_t holding = 0;
+            for (std::string logged; std::getline(lines, logged);)
+                holding += logged.find(mistake.alone) != std::string::npos;
+            EXPECT_EQ(holding, 1u) << log;
+        }
 
         if (made)
             fs::remove(shared);
         else if (mistake.file)
             WriteFile(shared, kept);
     }
+    WriteFile(script, text);
+}
+
+// An item is found by a click on its picture: one whose point lies just off the picture, or
+// under the HUD's bar, while part of its picture shows above the bar is findable, and neither the
+// load nor the check says it can never be found.
+TEST_F(AuthoringLoadLinesTest, AnItemWhosePictureShowsOnThePictureIsNotCalledNeverFound)
+{
+    const fs::path game = CopyGame("edge");
+    const fs::path script = game / "assets" / kGatehouseScript;
+    const std::string text = ReadFile(script);
+    for (const char* place : {"x = 815", "y = 515"})
+    {
+        SCOPED_TRACE(place);
+        std::string planted = text;
+        planted.insert(planted.find("local Location = ReadFile"),
+                       "gameplayinstructions.gatehouse.items[1]." + std::string(place) + "\n");
+        WriteFile(script, planted);
+        int code = -1;
+        RunTraced(game, "focus gained\nwait 120\nclose\n", "start=scripts/dev/gatehouse.lua", code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(LoggedLines("ERROR:Item 'item_key_1' lies at"), 0u) << ReadFile(LogFile());
+        int status = -1;
+        const std::string output = testsupport::ShellOutput(
+            "cd '" + game.string() + "' && '" MURKWELL_LOCATION_CHECK "' assets/" +
+                kGatehouseScript + " 2>&1",
+            status);
+        EXPECT_EQ(output.find("item item_key_1 lies at"), std::string::npos) << output;
+    }
+    // Wholly off the picture it is said, by both.
+    std::string planted = text;
+    planted.insert(planted.find("local Location = ReadFile"),
+                   "gameplayinstructions.gatehouse.items[1].x = 830\n");
+    WriteFile(script, planted);
+    int code = -1;
+    RunTraced(game, "focus gained\nwait 120\nclose\n", "start=scripts/dev/gatehouse.lua", code);
+    EXPECT_EQ(LoggedLines("ERROR:Item 'item_key_1' lies at (830, 410), off the picture"), 1u)
+        << ReadFile(LogFile());
+    int status = -1;
+    const std::string output = testsupport::ShellOutput(
+        "cd '" + game.string() + "' && '" MURKWELL_LOCATION_CHECK "' assets/" + kGatehouseScript +
+            " 2>&1",
+        status);
+    EXPECT_NE(output.find("item item_key_1 lies at x 830, y 410, off the picture"),
+              std::string::npos)
+        << output;
     WriteFile(script, text);
 }
 

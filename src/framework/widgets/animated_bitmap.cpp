@@ -216,8 +216,11 @@ void AnimatedBitmap::Load(const KeySource& keys)
     for (int kind = 0; kind < kBlockCount; ++kind)
     {
         std::unique_ptr<TLuaTable> table(keys.Table(kBlockKeys[kind]));
-        if (table != nullptr)
-            LoadBlock(static_cast<BlockKind>(kind), *table);
+        if (table == nullptr)
+            continue;
+        LoadBlock(static_cast<BlockKind>(kind), *table);
+        if (kind == kPath)
+            SayPathFault(TString::Format("Picture '%s'", mName.c_str()), mBlocks[kPath].mFileName);
     }
     std::unique_ptr<TLuaTable> children(keys.Table("children"));
     if (children != nullptr)
@@ -739,7 +742,9 @@ void AnimatedBitmap::LoadBlock(BlockKind kind, const TLuaTable& table, WaitHandl
         block.mFileName = table.GetString("filename", TString());
         block.mRotate = table.GetBool("rotate", false);
         block.mDelay = delay("delay");
-        block.mPathUnread = !PathReadable(block.mFileName);
+        // Said once by whoever wrote the motion (the picture's own table, or an animation), not at
+        // each start: a looping path is loaded again at every run.
+        block.mPathUnread = PathFault(block.mFileName).Length() > 0;
         break;
     case kScale:
         block.mBegin.x = number("beginscale");
@@ -776,10 +781,8 @@ void AnimatedBitmap::LoadBlock(BlockKind kind, const TLuaTable& table, WaitHandl
     replaced.CutShort();
 }
 
-bool AnimatedBitmap::PathReadable(const TString& fileName) const
+TString AnimatedBitmap::PathFault(const TString& fileName)
 {
-    // Looked at once as the motion is loaded: a looping path is read again at each run, and
-    // would otherwise say its missing file at every one, without its owner.
     TFile file;
     if (fileName.Length() > 0 && file.Open(fileName, kFileReadBinary) && file.Length() > 0)
     {
@@ -787,25 +790,25 @@ bool AnimatedBitmap::PathReadable(const TString& fileName) const
         // Read as the motion reads it: fewer than two points give no way to move along.
         const TM_MovePath probe(0, fileName, kFromCurrent2, false, 0.0f, 0.0f, false);
         if (probe.mPoints.size() >= 2)
-            return true;
-        ReportError(TString::Format("Picture '%s' has a \"path\" motion whose \"filename\" '%s' "
-                                    "holds %zu point%s: it needs two or more to move along",
-                                    mName.c_str(), fileName.c_str(), probe.mPoints.size(),
-                                    probe.mPoints.size() == 1 ? "" : "s")
+            return TString();
+        return TString::Format("'%s' holds %zu point%s: it needs two or more to move along",
+                               fileName.c_str(), probe.mPoints.size(),
+                               probe.mPoints.size() == 1 ? "" : "s");
+    }
+    return fileName.Length() == 0
+               ? TString("is missing: it does not move along it")
+               : TString::Format("'%s' cannot be read: it does not move along it",
+                                 fileName.c_str());
+}
+
+void AnimatedBitmap::SayPathFault(const TString& who, const TString& fileName)
+{
+    const TString fault = PathFault(fileName);
+    if (fault.Length() > 0)
+        ReportError(TString::Format("%s has a \"path\" motion whose \"filename\" %s", who.c_str(),
+                                    fault.c_str())
                         .c_str(),
                     __FILE__, __LINE__, false);
-        return false;
-    }
-    ReportError(
-        TString::Format("Picture '%s' has a \"path\" motion whose \"filename\" %s: it does "
-                        "not move along it",
-                        mName.c_str(),
-                        fileName.Length() == 0
-                            ? "is missing"
-                            : TString::Format("'%s' cannot be read", fileName.c_str()).c_str())
-            .c_str(),
-        __FILE__, __LINE__, false);
-    return false;
 }
 
 void AnimatedBitmap::RemoveTransforms()
@@ -1150,6 +1153,7 @@ void AnimatedBitmap::RestartPath(const TLuaTable& table)
     block.mLoop = table.GetBool("loop", false);
     block.mDelay = ReadDelay(table, "delay");
     block.mSmoothing = Smoothing(table.GetString("smoothing", "none"));
+    block.mPathUnread = PathFault(block.mFileName).Length() > 0;
     block.mCountdown = -1;
     StartBlock(kPath);
 }

@@ -137,8 +137,12 @@ public:
     void LoadBlock(BlockKind kind, const TLuaTable& table, WaitHandle end);
     // Every transform of the bitmap removed; blocks that were running are cut short.
     void RemoveTransforms();
-    // Whether a path motion's file can be read; one that cannot is said, with the picture.
-    bool PathReadable(const TString& fileName) const;
+    // What keeps a path motion's file from moving a picture, said after "whose \"filename\" "
+    // ("'a.txt' cannot be read: ..."); empty when it holds two points or more. Whoever wrote the
+    // motion says it once, naming itself; the bitmap's own table is said by Load.
+    static TString PathFault(const TString& fileName);
+    // Says PathFault's words of the file, if any, after `who` ("Picture 'door'").
+    static void SayPathFault(const TString& who, const TString& fileName);
     // Whether a report it holds can still be told by an end: a block counting down to its start
     // or whose transform still runs, or a frame sequence still playing. Nothing else can tell it.
     bool CanStillReport() const;

@@ -71,6 +71,11 @@ IllustrationPanelAnimation::IllustrationPanelAnimation(const TLuaTable& table)
     mNextAnimations = ReadNameArray(table, "nextanimations");
     mActivateSounds = ReadNameArray(table, "activatesounds");
     mDeactivateSounds = ReadNameArray(table, "deactivatesounds");
+    // Said once here: the layer's bitmap loads the motion again at every start.
+    if (const TLuaTable* path = mBlocks[4].get())
+        AnimatedBitmap::SayPathFault(
+            TString::Format("Animation '%s' (of layer '%s')", mName.c_str(), mLayer.c_str()),
+            path->GetString("filename"));
 }
 
 IllustrationPanelAnimation::~IllustrationPanelAnimation()

@@ -205,6 +205,20 @@ TRect GameplayItem::GetRect(const TDrawSpec& parent)
     return TRect(left, top, left + width, top + height);
 }
 
+TRect GameplayItem::GetPictureBox()
+{
+    std::shared_ptr<TAnimatedTexture> texture = mImage->GetAnimatedTexture();
+    if (texture == nullptr && mImageName.Length() > 0)
+        texture = TAnimatedTexture::Get(mImageName, "", "");
+    if (texture == nullptr)
+        return TRect();
+    const TVec2 registration = texture->GetRegistration();
+    const int32_t left = ScriptNumberToInt(mTransform->GetX() - registration.x);
+    const int32_t top = ScriptNumberToInt(mTransform->GetY() - registration.y);
+    return TRect(left, top, left + static_cast<int32_t>(texture->GetWidth()),
+                 top + static_cast<int32_t>(texture->GetHeight()));
+}
+
 bool GameplayItem::HitTest(const TVec2& point, const TDrawSpec& parent)
 {
     // A hidden or collected item keeps its mask until its textures go: it is not hit meanwhile.

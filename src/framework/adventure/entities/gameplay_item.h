@@ -45,6 +45,9 @@ public:
     void Pause() override;
     void Resume() override;
     TRect GetRect(const TDrawSpec& parent) override;
+    // Where its picture lies on the scene's picture: its box about its registration point, its
+    // picture read if it is not in; empty when it has none.
+    TRect GetPictureBox();
     // Found: hidden and inactive at once; else shown: activated, textures made.
     bool LoadState(const uint8_t* data, size_t size) override;
     // A found item still fading away is stored as gone, as the fade's end leaves it.

@@ -377,6 +377,13 @@ protected:
     // location lacks, logged once with who refers to it.
     void ReportLackingNames(const TString& initialEvent);
     void ReportWhatNoPlayerReaches();
+    // What shows otherwise than it is written: an event's name given twice, a first event whose
+    // chain opens a scene, an animation of a layer in a scene its event does not run in, a layer
+    // at a negative scale.
+    void ReportWhatShowsOtherwise(const TString& initialEvent);
+    // A scene's backdrop (its deepest layer) drawn at its scale short of the screen leaves black
+    // beside it: said once a scene, the first time its pictures are in.
+    void MeasureShownScene(const GameplayScene& scene);
     // Content that can never end, one line each: objects of no parts, items giving parts their
     // object lacks, chains of next events that come round again.
     void ReportShapesThatNeverEnd();
@@ -579,6 +586,8 @@ protected:
     // The script that made this window, below the assets folder: the content file its fatal
     // reports name while it lives.
     TString mLocationFile;
+    // The scenes MeasureShownScene has measured.
+    std::vector<const GameplayScene*> mScenesMeasured;
     TDrawSpec mTransitionSpec;
     TM_Transform2D mTransitionTransform;
     CoverVertex mTransitionQuad[4];

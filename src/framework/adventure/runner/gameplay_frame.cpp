@@ -356,6 +356,7 @@ void Gameplay::Update()
         StartTransition(1.0f, 0.0f, NewSceneFadeInCallback());
         if (mActiveScene != nullptr)
         {
+            MeasureShownScene(*mActiveScene);
             mActiveScene->OnEnter();
             if (mPlaylists != nullptr && mActiveScene->GetPlaylistIndex() >= 0)
                 mPlaylists->SelectPlaylist(static_cast<uint32_t>(mActiveScene->GetPlaylistIndex()));

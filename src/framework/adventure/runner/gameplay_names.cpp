@@ -20,6 +20,7 @@
 #include "framework/conversation/conversation_controller.h"
 #include "framework/core/frame_services.h"
 #include "framework/transforms/transform_target.h"
+#include "framework/widgets/animated_bitmap.h"
 #include "script/lua_object_wrapper.h"
 
 #include <algorithm>
@@ -376,7 +377,172 @@ void Gameplay::ReportLackingNames(const TString& initialEvent)
                                 "nothing invisible; the object can be lost to the player, and the "
                                 "location with it",
                                 initialEvent.c_str(), hidden.c_str()));
+    ReportWhatShowsOtherwise(initialEvent);
     ReportShapesThatNeverEnd();
+}
+
+void Gameplay::ReportWhatShowsOtherwise(const TString& initialEvent)
+{
+    // Events are found by name, the first of the list first.
+    std::unordered_map<std::string, std::vector<size_t>> places;
+    std::vector<std::string> order;
+    for (size_t i = 0; i < mEvents.size(); ++i)
+    {
+        std::vector<size_t>& at = places[std::string(GameplayNamesView(mEvents[i]->GetName()))];
+        if (at.empty())
+            order.push_back(std::string(GameplayNamesView(mEvents[i]->GetName())));
+        at.push_back(i + 1);
+    }
+    for (const std::string& name : order)
+    {
+        const std::vector<size_t>& at = places[name];
+        if (at.size() < 2 || name.empty())
+            continue;
+        std::string numbers;
+        for (const size_t i : at)
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(i);
+        Say(TString::Format("The location has %zu events named '%s' (entries %s of \"events\"): "
+                            "an event is found by its name, so the first runs and the others never "
+                            "do",
+                            at.size(), name.c_str(), numbers.c_str()));
+    }
+
+    // The first event and the events it leads to run as the location opens: a scene one of them
+    // opens replaces the location's first scene at once.
+    std::unordered_set<const GameplayEvent*> walked;
+    for (const GameplayEvent* event = initialEvent.Length() > 0 ? FindEvent(initialEvent) : nullptr;
+         event != nullptr && walked.insert(event).second;
+         event = event->GetNextEvent().Length() > 0 ? FindEvent(event->GetNextEvent()) : nullptr)
+        if (event != FindEvent(initialEvent) && FindScene(event->GetAction()) != nullptr)
+            Say(TString::Format("The location's \"initial_event\" '%s' leads through its next "
+                                "events to event '%s', whose \"action\" '%s' opens that scene as "
+                                "the location loads, in place of its \"active_scene\"",
+                                initialEvent.c_str(), event->GetName().c_str(),
+                                event->GetAction().c_str()));
+
+    // The scenes each event runs in: its areas' clicks, a puzzle's completion, a group's areas,
+    // the scenes of an object's items, the first scene for the first event; an event that follows
+    // another runs where that one ran, or in the scene its action opened.
+    std::unordered_map<const GameplayEvent*, std::unordered_set<const GameplayScene*>> runsIn;
+    const auto runs = [&](const TString& name, const GameplayScene* scene)
+    {
+        if (const GameplayEvent* event = name.Length() > 0 ? FindEvent(name) : nullptr)
+            return runsIn[event].insert(scene).second;
+        return false;
+    };
+    runs(initialEvent, mActiveScene);
+    for (const std::shared_ptr<GameplayScene>& scene : mScenes)
+    {
+        runs(scene->GetCompletionEvent(), scene.get());
+        for (GameplayArea* area : scene->GetAreas())
+        {
+            for (const std::shared_ptr<GameplayArea::ClickEvent>& click : area->GetClickEvents())
+                runs(click->eventName, scene.get());
+            const auto group = mGroupEvents.find(area->GetGroupId());
+            if (area->GetGroupId().Length() > 0 && group != mGroupEvents.end())
+                runs(group->second, scene.get());
+        }
+        for (GameplayItem* item : scene->GetItems())
+            if (const GameplayInventory* object = FindInventory(item->GetInventoryName()))
+                runs(object->GetEventName(), scene.get());
+    }
+    for (bool more = true; more;)
+    {
+        more = false;
+        for (const std::shared_ptr<GameplayEvent>& event : mEvents)
+        {
+            const auto from = runsIn.find(event.get());
+            if (from == runsIn.end() || event->GetNextEvent().Length() == 0)
+                continue;
+            const std::unordered_set<const GameplayScene*> scenes = from->second;
+            if (const GameplayScene* opened = FindScene(event->GetAction()))
+                more = runs(event->GetNextEvent(), opened) || more;
+            else
+                for (const GameplayScene* scene : scenes)
+                    more = runs(event->GetNextEvent(), scene) || more;
+        }
+    }
+    for (const std::shared_ptr<GameplayEvent>& event : mEvents)
+    {
+        const auto from = runsIn.find(event.get());
+        if (from == runsIn.end() || from->second.count(nullptr) != 0)
+            continue;
+        for (const TString& name : event->GetAnimations())
+        {
+            const GameplayAnimation* animation = FindAnimation(name);
+            const GameplayScene* home = nullptr;
+            for (const std::shared_ptr<GameplayScene>& scene : mScenes)
+                if (home == nullptr && animation != nullptr &&
+                    scene->FindLayer(animation->GetLayer()) != nullptr)
+                    home = scene.get();
+            if (home == nullptr || from->second.count(home) != 0)
+                continue;
+            TString where;
+            for (const std::shared_ptr<GameplayScene>& scene : mScenes)
+                if (from->second.count(scene.get()) != 0)
+                    where += TString::Format("%s'%s'", where.Length() > 0 ? " or " : "",
+                                             scene->GetName().c_str());
+            Say(TString::Format("Animation '%s' moves layer '%s' of scene '%s', but event '%s' "
+                                "starts it in scene %s: it waits until '%s' is shown, and nothing "
+                                "waits for it",
+                                name.c_str(), animation->GetLayer().c_str(),
+                                home->GetName().c_str(), event->GetName().c_str(), where.c_str(),
+                                home->GetName().c_str()));
+        }
+    }
+
+    for (const std::shared_ptr<GameplayScene>& scene : mScenes)
+        for (GameplayLayer* layer : scene->GetLayers())
+            if (layer->GetBitmap() != nullptr && layer->GetBitmap()->GetTransform().GetScaleX() < 0)
+                Say(TString::Format(
+                    "Layer '%s' of scene '%s' has \"initialscale\" %g, below 0: it "
+                    "is drawn turned half round about its registration point",
+                    layer->GetName().c_str(), scene->GetName().c_str(),
+                    static_cast<double>(layer->GetBitmap()->GetTransform().GetScaleX())));
+}
+
+void Gameplay::MeasureShownScene(const GameplayScene& scene)
+{
+    if (std::find(mScenesMeasured.begin(), mScenesMeasured.end(), &scene) != mScenesMeasured.end())
+        return;
+    GameplayLayer* backdrop = nullptr;
+    for (GameplayLayer* layer : scene.GetLayers())
+        if (const std::shared_ptr<AnimatedBitmap>& picture = layer->GetBitmap();
+            picture != nullptr &&
+            (picture->GetAnimationFile().Length() > 0 || !picture->GetFrameNames().empty()) &&
+            (backdrop == nullptr || layer->GetDepth() > backdrop->GetDepth()))
+            backdrop = layer;
+    // Not in yet (switched on later): measured at a later showing.
+    if (backdrop != nullptr && backdrop->GetBitmap()->GetWidth() <= 0)
+        return;
+    mScenesMeasured.push_back(&scene);
+    if (backdrop == nullptr)
+        return;
+    const TRect& screen = GetRect();
+    const int32_t width = screen.right - screen.left;
+    const int32_t height = screen.bottom - screen.top;
+    AnimatedBitmap& bitmap = *backdrop->GetBitmap();
+    // The picture's box about its registration point, scaled there.
+    const TRect plain = bitmap.GetBounds(TDrawSpec());
+    TM_Transform2D& transform = bitmap.GetTransform();
+    const float scale = transform.GetScaleX();
+    const float x = transform.GetX();
+    const float y = transform.GetY();
+    const float left = x + static_cast<float>(plain.left - x) * scale;
+    const float right = x + static_cast<float>(plain.right - x) * scale;
+    const float top = y + static_cast<float>(plain.top - y) * scale;
+    const float bottom = y + static_cast<float>(plain.bottom - y) * scale;
+    const auto whole = [](float v) { return static_cast<int32_t>(std::lround(v)); };
+    const TRect drawn(whole(std::min(left, right)), whole(std::min(top, bottom)),
+                      whole(std::max(left, right)), whole(std::max(top, bottom)));
+    if (scale == 1.0f ||
+        (drawn.left <= 0 && drawn.top <= 0 && drawn.right >= width && drawn.bottom >= height))
+        return;
+    Say(TString::Format("Scene '%s' has its backdrop, layer '%s', at \"initialscale\" %g: drawn "
+                        "from (%d, %d) to (%d, %d), it does not cover the %d x %d screen",
+                        scene.GetName().c_str(), backdrop->GetName().c_str(),
+                        static_cast<double>(scale), drawn.left, drawn.top, drawn.right,
+                        drawn.bottom, width, height));
 }
 
 void Gameplay::ReportShapesThatNeverEnd()
@@ -421,8 +587,8 @@ void Gameplay::ReportShapesThatNeverEnd()
 }
 
 // What the player can never reach, so the location can never end: an object no event hands out
-// (its items never show, no hand holds it), an item off the picture or under the HUD's bar, and
-// one of two items of one name (entities are found by name).
+// (its items never show, no hand holds it), an item whose picture lies wholly off the picture or
+// under the HUD's bar, and one of two items of one name (entities are found by name).
 void Gameplay::ReportWhatNoPlayerReaches()
 {
     std::unordered_set<std::string> handed;
@@ -446,11 +612,35 @@ void Gameplay::ReportWhatNoPlayerReaches()
                                 "\"inventorytoequip\"): its items never show and no hand holds "
                                 "it",
                                 object->GetName().c_str()));
-    // The picture is the window's; the HUD's bar lies over its bottom.
+    // The picture is the window's; the HUD's bar lies over its bottom and takes the clicks there.
     const TRect& screen = GetRect();
     const int32_t width = screen.right - screen.left;
     const int32_t height = screen.bottom - screen.top;
     const int32_t hudTop = mHud != nullptr ? mHud->GetRect().top : height;
+    // An item is found by a click on its picture: one whose picture shows no pixel on the
+    // picture above the bar never is, wherever its point lies. Without a picture, its point.
+    for (const std::shared_ptr<GameplayScene>& scene : mScenes)
+        for (GameplayItem* item : scene->GetItems())
+        {
+            const float x = item->GetTransform().GetX();
+            const float y = item->GetTransform().GetY();
+            const auto cell = [](float v) {
+                return std::isfinite(v)
+                           ? static_cast<int32_t>(std::clamp(std::floor(v), -1e9f, 1e9f))
+                           : 0;
+            };
+            TRect box = item->GetPictureBox();
+            if (box.right <= box.left || box.bottom <= box.top)
+                box = TRect(cell(x), cell(y), cell(x) + 1, cell(y) + 1);
+            if (box.right <= 0 || box.bottom <= 0 || box.left >= width || box.top >= height)
+                Say(TString::Format("Item '%s' lies at (%g, %g), off the picture (%d x %d): it "
+                                    "can never be found",
+                                    item->GetName().c_str(), x, y, width, height));
+            else if (box.top >= hudTop)
+                Say(TString::Format("Item '%s' lies at (%g, %g), under the HUD's bar (y %d to "
+                                    "%d): it can never be found",
+                                    item->GetName().c_str(), x, y, hudTop, height));
+        }
     std::unordered_map<std::string, std::string> named;
     for (const std::shared_ptr<GameplayScene>& scene : mScenes)
         for (GameplayItem* item : scene->GetItems())
@@ -462,16 +652,6 @@ void Gameplay::ReportWhatNoPlayerReaches()
                 Say(TString::Format("Item '%s' is named twice (in %s and %s): items are found by "
                                     "name, so one of them can never be found",
                                     item->GetName().c_str(), first->second.c_str(), where.c_str()));
-            const float x = item->GetTransform().GetX();
-            const float y = item->GetTransform().GetY();
-            if (x < 0 || y < 0 || x >= static_cast<float>(width) || y >= static_cast<float>(height))
-                Say(TString::Format("Item '%s' lies at (%g, %g), off the picture (%d x %d): it "
-                                    "can never be found",
-                                    item->GetName().c_str(), x, y, width, height));
-            else if (y >= static_cast<float>(hudTop))
-                Say(TString::Format("Item '%s' lies at (%g, %g), under the HUD's bar (y %d to "
-                                    "%d): it can never be found",
-                                    item->GetName().c_str(), x, y, hudTop, height));
         }
 }
 

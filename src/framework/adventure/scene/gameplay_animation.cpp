@@ -40,6 +40,11 @@ GameplayAnimation::GameplayAnimation(const TLuaTable& table, uint8_t id) : mId(i
     for (size_t i = 0; i < mMotions.size(); ++i)
         mMotions[i].reset(table.GetTable(kMotionKeys[i]));
     mNextAnimations = ReadStringList(table, "nextanimations");
+    // Said here, once: the layer's bitmap loads the motion again at every start of the animation.
+    if (const TLuaTable* path = mMotions[4].get())
+        AnimatedBitmap::SayPathFault(
+            TString::Format("Animation '%s' (of layer '%s')", mName.c_str(), mLayer.c_str()),
+            path->GetString("filename"));
 }
 
 GameplayAnimation::~GameplayAnimation()
