@@ -20,11 +20,13 @@
 #include "platform/files/file_layer.h"
 #include "platform/shell/application.h"
 #include "platform/shell/platform_main.h"
+#include "script/script.h"
 #include "sys/clock.h"
 #include "sys/window/events.h"
 #include "sys/window/window.h"
 #include "ui/modal_window.h"
 #include "ui/window_manager.h"
+#include "ui/window_script.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,16 +47,43 @@ class Driver;
 namespace
 {
 
-// The logical name of the first screen the check's start-up opens.
+// The logical names of the first screen the check's start-up opens, which opens the location as
+// often as the check asks, and of the location's screen.
 constexpr const char kOpener[] = "scripts/__locationcheck_play.lua";
+constexpr const char kLocationScreen[] = "scripts/__locationcheck_location.lua";
 // Frames the game gets to come to rest after a move: at the long step, a minute of play.
 constexpr int kMostTicks = 1200;
-constexpr uint32_t kStepMs = 50;
+constexpr uint32_t kStepMs = 100;
 // Where the HUD's bar begins; the picture above it takes the scene's clicks.
 constexpr int kPictureBottom = 500;
 constexpr int kGrid = 3;
 
 std::string gOpenerText;
+std::string gLocationText;
+// The record's key in the player's data (the runner's own).
+constexpr const char kRecordKey[] = "gamedata";
+
+// Opens the location over the first screen, from `record` as a player's return does (the
+// runner's first frame reads it back from the player's data), or fresh when there is none.
+void OpenLocation(const std::vector<uint8_t>& record)
+{
+    Settings* settings = Settings::Instance();
+    if (settings != nullptr && !record.empty())
+    {
+        if (settings->GetNumUsers() == 0)
+        {
+            settings->CreateNewUser("check");
+            settings->SetCurrentUser(0);
+        }
+        settings->SetPlayerData(kRecordKey, record.data(), static_cast<int>(record.size()), false);
+    }
+    TWindowManager* manager = GetWindowManager();
+    if (manager == nullptr || manager->GetScript() == nullptr)
+        return;
+    const std::string open = std::string("PushModal(\"") + kLocationScreen + "\") ReadFile(\"" +
+                             kLocationScreen + "\") DoFitToChildren()";
+    manager->GetScript()->DoLuaString(open.c_str());
+}
 
 // What a session does once the location is in play; false when the game ended early.
 using Session = std::function<void(Driver&)>;
@@ -132,7 +161,7 @@ public:
             }
             else if (gameplay != nullptr && Rests(*gameplay))
             {
-                if (++mCalm >= 3)
+                if (++mCalm >= 2)
                 {
                     mCalm = 0;
                     return true;
@@ -147,6 +176,37 @@ public:
         if (mGameplay != nullptr && FindGameplay() == mGameplay && Done(mGameplay))
             mFinished = true;
         mGameplay = FindGameplay();
+        return false;
+    }
+
+    // Closes the location and opens it again from `record`, as a player's return does; false
+    // when the game did not come back to rest.
+    bool Reopen(const std::vector<uint8_t>& record)
+    {
+        TWindowManager* manager = GetWindowManager();
+        if (manager == nullptr || mGameplay == nullptr)
+            return false;
+        const TString old = mGameplay->GetIdString();
+        // The location's own modal is the top one holding it: the others hold it as their child.
+        for (TModalWindow* modal : manager->GetModals())
+            if (FindGameplayIn(modal) == mGameplay)
+            {
+                manager->PostMessage(new TMessage(kCloseWindow, modal->GetIdString()));
+                break;
+            }
+        for (int tick = 0; tick < kMostTicks && !mEnded && FindGameplay() != nullptr; ++tick)
+            Tick();
+        OpenLocation(record);
+        mGameplay = nullptr;
+        mFinished = false;
+        mCalm = 0;
+        for (int tick = 0; tick < kMostTicks && !mEnded; ++tick)
+        {
+            Tick();
+            Gameplay* gameplay = FindGameplay();
+            if (gameplay != nullptr && gameplay->GetIdString() != old)
+                return Settle();
+        }
         return false;
     }
 
@@ -198,11 +258,15 @@ int CheckMain(TApplication* application, const char*)
     // the platform has mapped the folder.
     RegisterMemoryFileName(TString("assets/") + kOpener, gOpenerText.data(),
                            static_cast<uint32_t>(gOpenerText.size()));
+    RegisterMemoryFileName(TString("assets/") + kLocationScreen, gLocationText.data(),
+                           static_cast<uint32_t>(gLocationText.size()));
     TGameRun game;
     if (game.Start(application))
     {
         Driver driver(application, game);
         sys::PushWindowEvent(sys::WindowEventKind::FocusGained);
+        driver.Tick();
+        OpenLocation({});
         if (driver.Settle() || driver.Finished())
             (*gSession)(driver);
     }
@@ -226,7 +290,10 @@ void RunSession(const std::string& assets, const std::string& location, Session 
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (std::getenv("SDL_AUDIODRIVER") == nullptr)
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-    gOpenerText = "TutorialTable = function() return nil end\nReadFile(\"" + location + "\")\n";
+    gLocationText = "TutorialTable = function() return nil end\nReadFile(\"" + location + "\")\n";
+    // The first screen stays empty under the location, which opens over it as often as the
+    // check asks: its close never ends the program.
+    gOpenerText = "-- the location check's first screen\n";
     sys::SetManualClock(true, 1000);
     sys::SetFixedStepMs(kStepMs);
     sys::FlushInput();
@@ -620,57 +687,92 @@ Played SearchPlay(const std::string& assets, const std::string& location,
 {
     Played played;
     std::set<std::string> visited;
-    std::set<std::string> solved;
-    std::vector<std::vector<Step>> todo{{}};
-    while (!todo.empty() && !played.finished)
-    {
-        if (visited.size() >= mostStates)
-        {
-            played.bounded = true;
-            break;
-        }
-        std::vector<Step> path = std::move(todo.back());
-        todo.pop_back();
-        RunSession(assets, location,
-                   [&](Driver& driver)
+    RunSession(assets, location,
+               [&](Driver& driver)
+               {
+                   played.opened = true;
+                   if (driver.Finished())
                    {
-                       played.opened = true;
-                       for (const Step& step : path)
-                           if (driver.Finished() || !MakeStep(driver, step, ways).empty())
-                               return;
-                       while (visited.size() < mostStates)
+                       played.finished = true;
+                       return;
+                   }
+                   // Depth first, a moment's moves taken one after another: the first from where
+                   // play stands, each later one from the moment's record opened again.
+                   struct Moment
+                   {
+                       std::vector<uint8_t> record;
+                       std::string key;
+                       std::vector<Step> path;
+                       std::vector<Step> moves;
+                       size_t next = 0;
+                   };
+                   std::vector<Moment> stack;
+                   const auto arrive = [&](std::vector<Step> path) -> bool
+                   {
+                       Gameplay& gameplay = *driver.Play();
+                       const std::string key = KeyOf(gameplay) + SceneName(gameplay);
+                       if (!visited.insert(key).second)
+                           return false;
+                       stack.push_back({gameplay.RecordNow(), key, std::move(path),
+                                        Moves(gameplay, solves), 0});
+                       return true;
+                   };
+                   if (driver.Play() == nullptr)
+                       return;
+                   arrive({});
+                   std::string at = stack.back().key;
+                   while (!stack.empty())
+                   {
+                       if (visited.size() >= mostStates)
                        {
-                           if (driver.Finished())
-                           {
-                               played.finished = true;
-                               for (const Step& step : path)
-                                   played.moves.push_back(Said(step));
-                               return;
-                           }
-                           Gameplay* gameplay = driver.Play();
-                           if (gameplay == nullptr ||
-                               !visited.insert(KeyOf(*gameplay) + SceneName(*gameplay)).second)
-                               return;
-                           std::vector<Step> moves = Moves(*gameplay, solves);
-                           if (moves.empty())
-                               return;
-                           for (size_t i = moves.size(); i-- > 1;)
-                           {
-                               std::vector<Step> other = path;
-                               other.push_back(moves[i]);
-                               todo.push_back(std::move(other));
-                           }
-                           path.push_back(moves.front());
-                           if (!MakeStep(driver, moves.front(), ways).empty())
-                               return;
+                           played.bounded = true;
+                           return;
                        }
-                   });
-        if (!played.opened)
-            break;
-    }
+                       Moment& top = stack.back();
+                       if (top.next == top.moves.size())
+                       {
+                           stack.pop_back();
+                           continue;
+                       }
+                       const Step move = top.moves[top.next++];
+                       std::vector<Step> path = top.path;
+                       path.push_back(move);
+                       if (at != top.key)
+                       {
+                           // The game's own return to the moment: its record read back as a
+                           // player's return reads it (the strip's bytes come back laid out anew,
+                           // so the moment is known by its key after the return too).
+                           if (!driver.Reopen(top.record) || driver.Play() == nullptr)
+                           {
+                               played.bounded = true;
+                               return;
+                           }
+                           const std::string back =
+                               KeyOf(*driver.Play()) + SceneName(*driver.Play());
+                           visited.insert(back);
+                           top.key = back;
+                           at = back;
+                       }
+                       const std::string said = MakeStep(driver, move, ways);
+                       at.clear();
+                       if (driver.Finished())
+                       {
+                           played.finished = true;
+                           for (const Step& step : path)
+                               played.moves.push_back(Said(step));
+                           return;
+                       }
+                       if (!said.empty() || driver.Play() == nullptr || driver.Ended())
+                       {
+                           if (driver.Ended())
+                               return;
+                           continue;
+                       }
+                       if (arrive(path))
+                           at = stack.back().key;
+                   }
+               });
     played.states = visited.size();
-    if (!todo.empty() && !played.finished)
-        played.bounded = true;
     return played;
 }
 
