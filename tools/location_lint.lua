@@ -1762,7 +1762,7 @@ local function Apply(s, act)
 end
 -- Every moment play can come to from `start`, whatever the player does in whatever order (up to
 -- kMostMoments); which of them can still reach the end; and every fact any of them held.
-local kMostMoments = 5000
+local kMostMoments = 1000
 local function Explore(start)
     local seen = {}
     for _, key in ipairs(kSeen) do

@@ -628,7 +628,8 @@ std::string MakeStep(Driver& driver, const Step& step, const std::vector<Way>& w
 // else the finds that run no event, one at a time (they change nothing else, so the order among
 // them and the other moves is no choice); else every find, every plain click that runs something,
 // every object usable on an area that takes it, and the puzzle shown solved.
-std::vector<Step> Moves(Gameplay& gameplay, const std::map<std::string, std::string>& solves)
+std::vector<Step> Moves(Gameplay& gameplay, const std::map<std::string, std::string>& solves,
+                        const std::vector<Way>& ways)
 {
     std::vector<Step> moves;
     GameplayScene* scene = gameplay.GetActiveScene();
@@ -647,6 +648,8 @@ std::vector<Step> Moves(Gameplay& gameplay, const std::map<std::string, std::str
             return {find};
         moves.push_back(find);
     }
+    std::vector<Step> walks;
+    std::vector<Step> talks;
     std::vector<GameplayInventory*> usable;
     for (const std::shared_ptr<GameplayInventory>& object : gameplay.GetInventory())
     {
@@ -662,8 +665,14 @@ std::vector<Step> Moves(Gameplay& gameplay, const std::map<std::string, std::str
     {
         if ((area->GetFlags() & GameplayEntity::kActive) == 0 || area->HoldsCorrectInventory())
             continue;
-        if (area->HasEventForInventory("default") || area->GetClickDialog().Length() > 0)
-            moves.push_back({"area", area->GetName().c_str(), "", here});
+        const Step click{"area", area->GetName().c_str(), "", here};
+        const bool way =
+            std::any_of(ways.begin(), ways.end(),
+                        [&](const Way& w) { return area->GetName() == TString(w.area.c_str()); });
+        if (area->HasEventForInventory("default"))
+            (way ? walks : moves).push_back(click);
+        else if (area->GetClickDialog().Length() > 0)
+            talks.push_back(click);
         for (GameplayInventory* object : usable)
             if (area->HasEventForInventory(object->GetName()) || area->CanHoldInventory(object))
                 moves.push_back({"use", area->GetName().c_str(), object->GetName().c_str(), here});
@@ -671,6 +680,10 @@ std::vector<Step> Moves(Gameplay& gameplay, const std::map<std::string, std::str
     const auto solve = solves.find(here);
     if (solve != solves.end())
         moves.push_back({"puzzle", here, solve->second, here});
+    // A walk changes nothing but the scene shown, and a click that only talks changes nothing
+    // the record holds: what can be done here is tried first.
+    moves.insert(moves.end(), walks.begin(), walks.end());
+    moves.insert(moves.end(), talks.begin(), talks.end());
     return moves;
 }
 
@@ -714,7 +727,7 @@ Played SearchPlay(const std::string& assets, const std::string& location,
                        if (!visited.insert(key).second)
                            return false;
                        stack.push_back({gameplay.RecordNow(), key, std::move(path),
-                                        Moves(gameplay, solves), 0});
+                                        Moves(gameplay, solves, ways), 0});
                        return true;
                    };
                    if (driver.Play() == nullptr)

@@ -89,12 +89,14 @@ void JudgeByTheGame(const std::string& assets, const std::string& location,
                             "judged: open it in the game to see why");
             return;
         }
+        // The entity where the game's play left the order comes first: it is what to look at.
         departed = played.taken < steps.size()
-                       ? "the game's play of the check's order (" + std::to_string(steps.size()) +
-                             " steps) departed at step " + std::to_string(played.taken + 1) + ", " +
-                             Said(steps[played.taken]) + ": " + played.departure
-                       : "after the last of the check's " + std::to_string(steps.size()) +
-                             " steps the game's play has not ended the location";
+                       ? played.departure + " (the game's play of the check's order of " +
+                             std::to_string(steps.size()) + " steps departed there, at step " +
+                             std::to_string(played.taken + 1) + ", " + Said(steps[played.taken]) +
+                             ")"
+                       : "the game's play of the check's order of " + std::to_string(steps.size()) +
+                             " steps took every step and did not end the location";
     }
     else if (result.never.empty())
     {
@@ -121,23 +123,24 @@ void JudgeByTheGame(const std::string& assets, const std::string& location,
     if (searched.bounded || !searched.opened)
     {
         if (!departed.empty())
-            lines.push_back(departed);
+            lines.push_back("the game's own play does not end the location in the check's order: " +
+                            departed);
         lines.push_back("the game's own play explored " + moments +
                         " and found no order that ends the location, but did not explore "
                         "every order, so the check does not judge it: play it to its end");
         return;
     }
     if (!departed.empty())
-        lines.push_back("the location can never be finished, in any order of the game's own play "
-                        "(" +
-                        moments + " of it explored): " + departed);
+        lines.push_back("the location can never be finished, in any order of the game's own "
+                        "play: " +
+                        departed + "; no order of the " + moments + " of play explored ends it");
     for (const std::string& text : result.never)
         if (text.rfind("the check's play stopped", 0) == 0)
         {
             drop(text);
             lines.push_back("the location can never be finished, in any order of the game's own "
-                            "play (" +
-                            moments + " of it explored)");
+                            "play: no order of the " +
+                            moments + " of play explored ends it");
         }
 }
 
