@@ -526,6 +526,16 @@ const Mistake kMistakes[] = {
      "part 1 of inventory gatekey is given by both item_key_1 and item_key_2", kFinishes, "",
      nullptr, nullptr, nullptr, "item_key_1", "250 450"},
     {"g.events[8].inventorytomakeinvisible = { 'oilcan' }", "", kFinishes, ""},
+    // What the game's own play alone tells. Held from nowhere and used nowhere, an object only
+    // the hand holds stays there, and the strip takes no click while the hand is full.
+    {"table.insert(g.inventory, { name = 'crank', actualname = 'inv_wick', "
+     "image = 'inventory/wick', partcount = 1, canbeplacedinhud = false }) "
+     "g.events[1].inventorytoequip = 'crank'",
+     "the location can never be finished, in any order of the game's own play: inventory "
+     "gatekey: the hand holds inventory crank, which nothing takes back",
+     kStuck, ""},
+    // Switched off, objects of the strip stay drawn and usable.
+    {"g.events[2].inventorytodeactivate = { 'oilcan', 'lampglass' }", "", kFinishes, ""},
     {"",
      "scripts/game.lua lists this location 2 times in kLocationScripts (records 0, 2): it is "
      "played again at each, and the location meant for the other place is never played",
@@ -597,6 +607,39 @@ const Mistake kMistakes[] = {
      "'inventory/gatekey', so it is not shown",
      "inventory/gatekey.png"},
 };
+
+// The Gatehouse ended by `candles` candles instead of its lamp, each lit by its own click (their
+// group's event ends the location), with `sides` objects of two parts on the side, each found in
+// the storeroom and used on a shelf there: orders of play beyond counting, all of them ending.
+std::string ManyClicks(int candles, int sides)
+{
+    return "for _, e in ipairs(g.events) do if e.name == 'lamp_lit' then e.nextevent = nil end "
+           "end g.groupevents.candles = 'candles_lit' "
+           "table.insert(g.events, { name = 'candles_lit', action = 'scene_complete' }) "
+           "for i = 1, " +
+           std::to_string(candles) +
+           " do local n = 'candle_' .. i "
+           "table.insert(g.gatehouse.areas, { name = n, depth = 20, image = 'areas/lamp_wick', "
+           "x = 60 + 60 * (i - 1), y = 150, groupid = 'candles', actualname = 'area_lamp_name', "
+           "events = { default = { eventname = 'light_' .. i } } }) "
+           "table.insert(g.events, { name = 'light_' .. i, areastocomplete = { n } }) "
+           "table.insert(g.events[1].areastoactivate, n) end "
+           "for i = 1, " +
+           std::to_string(sides) +
+           " do local o, shelf = 'side_' .. i, 'shelf_' .. i "
+           "table.insert(g.inventory, { name = o, actualname = 'inv_gatekey', "
+           "image = 'inventory/gatekey', homescene = 'storeroom', partcount = 2, "
+           "type = 'thessalor' }) table.insert(g.events[1].inventorytoactivate, o) "
+           "table.insert(g.storeroom.items, { name = o .. '_a', depth = 10, inventory = o, "
+           "inventoryparts = { 1 }, image = 'items/key_half1', x = 60 + 120 * i, y = 220 }) "
+           "table.insert(g.storeroom.items, { name = o .. '_b', depth = 10, inventory = o, "
+           "inventoryparts = { 2 }, image = 'items/key_half2', x = 60 + 120 * i, y = 400 }) "
+           "table.insert(g.storeroom.areas, { name = shelf, depth = 45, image = 'areas/lamp_oil', "
+           "x = 80 + 150 * i, y = 300, actualname = 'area_lamp_name', "
+           "events = { [o] = { eventname = shelf .. '_used' } } }) "
+           "table.insert(g.events, { name = shelf .. '_used', areastocomplete = { shelf } }) "
+           "table.insert(g.events[1].areastoactivate, shelf) end";
+}
 
 class AuthoringMistakesTest : public ScreenProgramTest
 {
@@ -675,10 +718,13 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
     plant("");
     EXPECT_EQ(Check(game, status), kLocation + ": no faults\n");
     EXPECT_EQ(status, 0);
-    // An object only the hand holds needs no type nor home scene, and gets no fault for them.
+    // An object only the hand holds needs no type nor home scene, and gets no fault for them:
+    // once used, the hand is free for the strip.
     plant("table.insert(g.inventory, { name = 'crank', actualname = 'inv_wick', "
           "image = 'inventory/wick', partcount = 1, canbeplacedinhud = false }) "
-          "g.events[1].inventorytoequip = 'crank'");
+          "g.events[1].inventorytoequip = 'crank' "
+          "g.gatehouse.areas[3].events.crank = { eventname = 'crank_turned' } "
+          "table.insert(g.events, { name = 'crank_turned' })");
     EXPECT_EQ(Check(game, status), kLocation + ": no faults\n");
     EXPECT_EQ(status, 0);
     // Numbers written as texts are read as the game reads them.
@@ -740,6 +786,27 @@ TEST_F(AuthoringMistakesTest, TheCheckCallsUnfinishedWhatTheGamesPlayCannotFinis
         EXPECT_EQ(never, mistake.load == kStuck) << output;
         EXPECT_EQ(WalkEnds(mistake.after, mistake.extra), !never) << ReadFile(LogFile());
         Mend(mistake, kept);
+    }
+}
+
+// A location a player ends in any order of a dozen independent clicks, or with objects of parts
+// on the side, is judged, and passes on an order the game's own play ended (about 1 to 4 s of the
+// check's time each, in the optimised build).
+TEST_F(AuthoringMistakesTest, TheCheckJudgesLocationsOfManyIndependentClicks)
+{
+    const struct
+    {
+        int candles;
+        int sides;
+    } shapes[] = {{7, 0}, {8, 0}, {12, 0}, {3, 3}, {8, 4}};
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE(std::to_string(shape.candles) + " candles, " + std::to_string(shape.sides) +
+                     " objects on the side");
+        Plant(ManyClicks(shape.candles, shape.sides));
+        int status = -1;
+        EXPECT_EQ(Check(mGame, status), kLocation + ": no faults\n");
+        EXPECT_EQ(status, 0);
     }
 }
 
