@@ -789,6 +789,34 @@ Played SearchPlay(const std::string& assets, const std::string& location,
     return played;
 }
 
+// What a location left unfinished after the order's last step shows of why: each group whose
+// areas are all done, whose event the game runs only for a click that completes the last of them.
+std::string Unfinished(Gameplay& gameplay)
+{
+    std::string said;
+    for (const auto& [group, event] : gameplay.GetGroupEvents())
+    {
+        bool all = true;
+        bool any = false;
+        for (const std::shared_ptr<GameplayScene>& scene : gameplay.GetScenes())
+            for (GameplayArea* area : scene->GetAreas())
+                if (area->GetGroupId() == group)
+                {
+                    any = true;
+                    all = all && ((area->GetFlags() & GameplayArea::kCompleted) != 0 ||
+                                  area->HoldsCorrectInventory());
+                }
+        if (any && all)
+            said += std::string(said.empty() ? "" : "; ") + "group " + group.c_str() +
+                    ": its areas are all done, but no click of the player's completed the last "
+                    "of them, so its event " +
+                    event.c_str() +
+                    " never runs (the game runs a group's event for the group "
+                    "of the area clicked)";
+    }
+    return said;
+}
+
 Played PlayOrder(const std::string& assets, const std::string& location,
                  const std::vector<Step>& steps, const std::vector<Way>& ways)
 {
@@ -812,6 +840,8 @@ Played PlayOrder(const std::string& assets, const std::string& location,
                    if (played.departure.empty() && !driver.Finished())
                        driver.Settle();
                    played.finished = driver.Finished();
+                   if (!played.finished && played.departure.empty() && driver.Play() != nullptr)
+                       played.departure = Unfinished(*driver.Play());
                });
     return played;
 }

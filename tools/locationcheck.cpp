@@ -90,13 +90,15 @@ void JudgeByTheGame(const std::string& assets, const std::string& location,
             return;
         }
         // The entity where the game's play left the order comes first: it is what to look at.
-        departed = played.taken < steps.size()
-                       ? played.departure + " (the game's play of the check's order of " +
-                             std::to_string(steps.size()) + " steps departed there, at step " +
-                             std::to_string(played.taken + 1) + ", " + Said(steps[played.taken]) +
-                             ")"
-                       : "the game's play of the check's order of " + std::to_string(steps.size()) +
-                             " steps took every step and did not end the location";
+        departed =
+            played.taken < steps.size()
+                ? played.departure + " (the game's play of the check's order of " +
+                      std::to_string(steps.size()) + " steps departed there, at step " +
+                      std::to_string(played.taken + 1) + ", " + Said(steps[played.taken]) + ")"
+                : (played.departure.empty() ? "" : played.departure + " (") +
+                      "the game's play of the check's order of " + std::to_string(steps.size()) +
+                      " steps took every step and did not end the location" +
+                      (played.departure.empty() ? "" : ")");
     }
     else if (result.never.empty())
     {

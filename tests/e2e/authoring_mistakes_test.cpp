@@ -536,6 +536,20 @@ const Mistake kMistakes[] = {
      "the location can never be finished, in any order of the game's own play: inventory "
      "gatekey: the hand holds inventory crank, which nothing takes back",
      kStuck, ""},
+    // The game runs a group's event for the group of the area the player clicked: the lock's
+    // completion finishing the lamp's areas runs no lamp.
+    {"g.events[6].areastocomplete = { 'area_cabinet', 'area_lamp_oil', 'area_lamp_glass', "
+     "'area_lamp_wick' }",
+     "the location can never be finished, in any order of the game's own play: group lamp: its "
+     "areas are all done, but no click of the player's completed the last of them, so its event "
+     "lamp_lit never runs",
+     kStuck, ""},
+    // An area made not completed again stays switched off: each repair undoes the other.
+    {"g.events[7].areastoincomplete = { 'area_lamp_glass' } "
+     "g.events[8].areastoincomplete = { 'area_lamp_oil' }",
+     "the location can never be finished, in any order of play: play from start never runs "
+     "gatehouse_done",
+     kStuck, ""},
     // Switched off, objects of the strip stay drawn and usable.
     {"g.events[2].inventorytodeactivate = { 'oilcan', 'lampglass' }", "", kFinishes, ""},
     {"",
