@@ -371,10 +371,11 @@ const void* TakerOfClick(Gameplay& gameplay, TPoint point)
     return nullptr;
 }
 
+// Whether the game takes a click on the area: switched on (the game switches a completed area
+// off).
 bool AreaOpen(const GameplayArea& area)
 {
-    return (area.GetFlags() & GameplayEntity::kActive) != 0 &&
-           (area.GetFlags() & GameplayArea::kCompleted) == 0;
+    return (area.GetFlags() & GameplayEntity::kActive) != 0;
 }
 
 GameplayArea* AreaInScene(Gameplay& gameplay, const std::string& name)
@@ -568,8 +569,6 @@ std::string MakeStep(Driver& driver, const Step& step, const std::vector<Way>& w
             return "area " + step.name + ": it is not in scene " + SceneName(gameplay);
         if ((area->GetFlags() & GameplayEntity::kActive) == 0)
             return "area " + step.name + ": the game has it switched off";
-        if ((area->GetFlags() & GameplayArea::kCompleted) != 0 && step.kind == "area")
-            return "area " + step.name + ": the game has it completed";
         if (step.kind == "area")
             said = ClickArea(driver, *area, "area " + step.name);
         else

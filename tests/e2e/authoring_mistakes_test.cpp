@@ -550,6 +550,12 @@ const Mistake kMistakes[] = {
      "the location can never be finished, in any order of play: play from start never runs "
      "gatehouse_done",
      kStuck, ""},
+    // A completed way is switched off: walked into the storeroom, the player never comes back.
+    {"g.events[3].areastocomplete = { 'area_backdoor' }",
+     "area area_lamp_oil in scene gatehouse never takes inventory oilcan: from scene storeroom, "
+     "where it comes to hand, no way leads back to gatehouse (ways into gatehouse: area "
+     "area_backdoor in scene storeroom, completed by event goto_storeroom)",
+     kStuck, ""},
     // Switched off, objects of the strip stay drawn and usable.
     {"g.events[2].inventorytodeactivate = { 'oilcan', 'lampglass' }", "", kFinishes, ""},
     {"",
