@@ -1896,8 +1896,9 @@ if initial ~= nil and first ~= nil then
         table.insert(lines, "way " .. name .. "\t" .. tostring(areaScenes[name]) .. "\t"
             .. wayTo[name])
     end
+    -- A puzzle the game's play solves at once: one its own answers let a player solve.
     for _, scene in ipairs(Sorted(puzzleOf)) do
-        if kPuzzles[puzzleOf[scene]] ~= nil then
+        if kPuzzles[puzzleOf[scene]] ~= nil and Unsolvable(played, scene) == nil then
             table.insert(lines, "solve " .. scene .. "\t" .. kPuzzles[puzzleOf[scene]])
         end
     end

@@ -117,8 +117,14 @@ void JudgeByTheGame(const std::string& assets, const std::string& location,
     { lines.erase(std::remove(lines.begin(), lines.end(), text), lines.end()); };
     if (searched.finished)
     {
-        for (const std::string& text : result.never)
-            drop(text);
+        // The game's play opens the location without the first location's tutorial prompts (as
+        // the development entries do): a prompt that takes every click is the tables' to say.
+        const bool prompt = std::any_of(result.never.begin(), result.never.end(),
+                                        [](const std::string& text)
+                                        { return text.rfind("tutorial prompt ", 0) == 0; });
+        if (!prompt)
+            for (const std::string& text : result.never)
+                drop(text);
         return;
     }
     const std::string moments = std::to_string(searched.states) + " moments";
