@@ -38,7 +38,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 namespace locationplay
 {
