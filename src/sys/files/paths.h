@@ -44,6 +44,11 @@ constexpr int kSystemPathBytes = 4096;
 // repeated separators folded away, without touching the disk. "" for an empty path.
 std::string GetFullPath(const std::string& path);
 
+// Holds `folder` open for the run, so that every call below on a file directly in it (or on the
+// folder itself) is made relative to it: on a folder over a network, a path looked up part by part
+// costs a request to the server for each part, and this one part. False when it cannot be opened.
+bool HoldFolder(const std::string& folder);
+
 // Access test with the runtime's mode numbers: 0 exists, 2 writable, 4 readable, 6 both.
 bool PathAccess(const std::string& path, int mode);
 
@@ -89,6 +94,10 @@ std::FILE* OpenRegularFile(const std::string& path, bool append, std::string& re
 // set (EISDIR for a folder, ELOOP for a link, ENXIO for any other kind of file).
 std::FILE* OpenRegularFileAtName(const std::string& path, bool update, std::string& reason,
                                  bool& refused);
+// How many names the open file has (the file at `path` it was opened at): 1 while it is still that
+// name's alone, 0 once it was removed, more once another name was given to it. -1 when it cannot be
+// told.
+int OpenFileNames(std::FILE* stream, const std::string& path);
 // The marker of the whole-file writes' temporary names; the start-up sweep looks for it.
 constexpr const char* kTemporaryMarker = ".tmp";
 // Creates the new file that a whole-file write fills before it is renamed over `path`, named
