@@ -180,6 +180,8 @@ public:
     // Notes what is at the data file's name now: called under the lock before the file is read,
     // and again after anything this copy did to it (keeping it aside).
     void NoteFile();
+    // What NoteFile saw last.
+    const sys::FileIdentity& Noted() const { return mNoted; }
     // Whether a new file may be renamed over the data file now: the lock file at its name is still
     // the one held (one removed or replaced since is no lock, as another copy may hold the new
     // one), and the data file is as noted (nothing that takes no lock replaced or wrote it). False

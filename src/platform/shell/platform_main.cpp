@@ -225,7 +225,8 @@ TDataFolders FixDataFoldersInTime(const TString& gameName, const TString& exeFol
                 said = true;
                 sys::PrintNotice(TString::Format("ERROR: The data folder is not answering (its "
                                                  "first look has waited %u ms): the game waits "
-                                                 "for it %u s at most.",
+                                                 "%u s at most for that look, and says each "
+                                                 "later step the folder holds up.",
                                                  kStartFolderWordMs, kStartFolderEndMs / 1000)
                                      .c_str());
             }
