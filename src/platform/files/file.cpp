@@ -34,7 +34,8 @@ void MakeFoldersFor(const TString& location)
     }
     if (base == nullptr)
         return;
-    if (!sys::PathAccess(base->c_str(), 0))
+    // The folder held open for the run is there (each save would ask a folder over a network).
+    if (!sys::IsHeldFolder(base->c_str()) && !sys::PathAccess(base->c_str(), 0))
     {
         for (int slash = base->FindChar('/', 0, 1); slash > 0;
              slash = base->FindChar('/', 0, slash + 1))

@@ -251,6 +251,12 @@ At AtHeld(const std::string& path)
 }
 } // namespace
 
+bool IsHeldFolder(const std::string& folder)
+{
+    const At at = AtHeld(folder);
+    return at.mFd != AT_FDCWD && at.mName == ".";
+}
+
 bool HoldFolder(const std::string& folder)
 {
     const std::string path = WithoutTrailingSlashes(GetFullPath(folder));

@@ -48,6 +48,8 @@ std::string GetFullPath(const std::string& path);
 // folder itself) is made relative to it: on a folder over a network, a path looked up part by part
 // costs a request to the server for each part, and this one part. False when it cannot be opened.
 bool HoldFolder(const std::string& folder);
+// Whether `folder` is the folder held: it was there when it was held, and is not looked for again.
+bool IsHeldFolder(const std::string& folder);
 
 // Access test with the runtime's mode numbers: 0 exists, 2 writable, 4 readable, 6 both.
 bool PathAccess(const std::string& path, int mode);
