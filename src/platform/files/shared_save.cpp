@@ -416,6 +416,15 @@ TSharedSave::TResult TSharedSave::TCore::Read(TJob& job)
 {
     TResult result;
     result.readOnly = true;
+    // Still the file this copy last wrote or read under the lock: nothing to take in, and nothing
+    // asked of the folder but a look at the name.
+    if (mFileExisted && mFileIdentity.exists &&
+        sys::IdentifyFile(job.location.c_str()) == mFileIdentity &&
+        sys::RefusedOpenError(job.location.c_str()) == 0)
+    {
+        result.outcome = TOutcome::kUnchanged;
+        return result;
+    }
     std::vector<uint8_t> bytes;
     switch (job.version->ReadFile(job.location, bytes))
     {
