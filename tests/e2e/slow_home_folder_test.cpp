@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,6 +118,12 @@ struct SlowRun
     // The folder holds a returning player's files (Bob's); else it is empty.
     bool mReturning;
 };
+
+// Named in the test's name as it is in its list (the build's labels find it so).
+void PrintTo(const SlowRun& run, std::ostream* out)
+{
+    *out << run.mName;
+}
 
 class WholeGameOnASlowFolderTest : public SlowHomeFolderTest,
                                    public ::testing::WithParamInterface<SlowRun>
