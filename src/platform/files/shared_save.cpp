@@ -26,6 +26,7 @@ struct TSharedSave::TCore
         : mName(name), mMaxBytes(maxBytes), mWords(words)
     {
     }
+    ~TCore() { sys::CloseKeptLockFile(mKeptLock); }
 
     void Remember(const std::vector<uint8_t>& bytes, bool exists)
     {
@@ -49,6 +50,9 @@ struct TSharedSave::TCore
     // The file that held mFileBytes when this copy last wrote or read it under the lock; unknown
     // otherwise. While the file at the name is still that one, its bytes are known.
     sys::FileIdentity mFileIdentity;
+    // The lock file, kept open between saves: on a folder over a slow network its open and close
+    // are requests each save would wait for.
+    sys::KeptLockFile mKeptLock;
     bool mDamaged = false;
     bool mKeepFailureSaid = false;
     // A save that could not write was said: the saves tried again while it lasts are not, and
@@ -303,7 +307,7 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
             std::chrono::duration_cast<std::chrono::milliseconds>(job.deadline - TClock::now())
                 .count(),
             0, UINT32_MAX));
-    TFileLock lock(mName, job.location, inlineStore == nullptr, waitBound);
+    TFileLock lock(mName, job.location, inlineStore == nullptr, waitBound, &mKeptLock);
     if (!lock.Held())
     {
         result.shutOut = true;

@@ -930,8 +930,10 @@ bool WaitForHungLockOpen(uint32_t ms)
     return Hung().WaitForHeld(ms);
 }
 
-int LockFile(const std::string& path, const LockRequest& request, std::string& reason,
-             LockResult& result)
+namespace
+{
+int LockFileOpened(const std::string& path, const LockRequest& request, std::string& reason,
+                   LockResult& result, struct stat* opened)
 {
     // A lock that is only tried is no wait.
     std::optional<SaveWait> wait;
@@ -965,6 +967,8 @@ int LockFile(const std::string& path, const LockRequest& request, std::string& r
         if (TryLock(fd) == 0)
         {
             result = LockResult::kTaken;
+            if (opened != nullptr)
+                *opened = st;
             return fd;
         }
         const int error = errno;
@@ -989,6 +993,101 @@ int LockFile(const std::string& path, const LockRequest& request, std::string& r
         struct timespec pause = {0, static_cast<long>(stepMs) * 1000000L};
         nanosleep(&pause, nullptr);
     }
+}
+
+} // namespace
+
+int LockFile(const std::string& path, const LockRequest& request, std::string& reason,
+             LockResult& result)
+{
+    return LockFileOpened(path, request, reason, result, nullptr);
+}
+
+int LockKeptFile(const std::string& path, const LockRequest& request, std::string& reason,
+                 LockResult& result, KeptLockFile& kept, bool& keptHeld)
+{
+    keptHeld = false;
+    // Another thread of this process holds the kept one: a description of its own, which the
+    // kept one's flock excludes as it would another process's.
+    std::unique_lock<std::mutex> use(kept.mUse, std::try_to_lock);
+    if (!use.owns_lock())
+        return LockFile(path, request, reason, result);
+    if (kept.mFd >= 0 && RefusedOpenError(path) == 0)
+    {
+        std::optional<SaveWait> wait;
+        if (request.waitMs > 0)
+            wait.emplace("the lock '" + path + "'");
+        HangAsAHungMountWould(path);
+        WaitAsASlowFolderWould(path);
+        const uint64_t start = MonotonicMs();
+        for (;;)
+        {
+            if (TryLock(kept.mFd) == 0)
+            {
+                // Taken only while the name is still the file kept: one removed or replaced since
+                // is no lock, as another process may lock the file at the name now.
+                struct stat named;
+                const At at = AtHeld(path);
+                if (fstatat(at.mFd, at.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    static_cast<uint64_t>(named.st_dev) == kept.mDevice &&
+                    static_cast<uint64_t>(named.st_ino) == kept.mInode)
+                {
+                    result = LockResult::kTaken;
+                    keptHeld = true;
+                    use.release();
+                    return kept.mFd;
+                }
+                flock(kept.mFd, LOCK_UN);
+                break;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            if (errno == EWOULDBLOCK)
+            {
+                const bool stopped = request.stop && request.stop();
+                if (stopped || MonotonicMs() - start >= request.waitMs)
+                {
+                    result = stopped ? LockResult::kStopped : LockResult::kBusy;
+                    reason = "another process holds it";
+                    return -1;
+                }
+            }
+            struct timespec pause = {0, 2 * 1000000L};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    if (kept.mFd >= 0)
+    {
+        close(kept.mFd);
+        kept.mFd = -1;
+    }
+    struct stat st = {};
+    const int fd = LockFileOpened(path, request, reason, result, &st);
+    // A stand-in is let go by its removal: made anew each time.
+    if (fd < 0 || LockIsStandIn(fd))
+        return fd;
+    kept.mFd = fd;
+    kept.mDevice = static_cast<uint64_t>(st.st_dev);
+    kept.mInode = static_cast<uint64_t>(st.st_ino);
+    keptHeld = true;
+    use.release();
+    return fd;
+}
+
+void LetGoOfKeptLock(KeptLockFile& kept)
+{
+    flock(kept.mFd, LOCK_UN);
+    kept.mUse.unlock();
+}
+
+void CloseKeptLockFile(KeptLockFile& kept)
+{
+    if (kept.mFd < 0)
+        return;
+    // A close asks a network folder to flush, and waits for its answer: beside the end, which a
+    // folder that stopped answering must not hold.
+    std::thread([fd = kept.mFd] { close(fd); }).detach();
+    kept.mFd = -1;
 }
 
 bool ProbeLockFile(const std::string& path, const LockRequest& request, uint32_t boundMs,
@@ -1019,9 +1118,18 @@ bool ProbeLockFile(const std::string& path, const LockRequest& request, uint32_t
     return true;
 }
 
-bool LockStillHeld(int handle, const std::string& path)
+bool LockStillHeld(int handle, const std::string& path, const KeptLockFile* kept)
 {
     WaitAsASlowFolderWould(path);
+    if (kept != nullptr)
+    {
+        // What it is was taken when it was opened: only the name is asked.
+        struct stat named;
+        const At at = AtHeld(path);
+        return fstatat(at.mFd, at.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               static_cast<uint64_t>(named.st_dev) == kept->mDevice &&
+               static_cast<uint64_t>(named.st_ino) == kept->mInode;
+    }
     const std::string exclusive = ExclusivePath(handle);
     if (!SameFile(handle, exclusive.empty() ? path : exclusive))
         return false;

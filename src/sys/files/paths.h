@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace sys
@@ -179,6 +180,27 @@ enum class LockResult
 // LockFile as asked in `request`; the handle, or -1 with the reason and what happened in `result`.
 int LockFile(const std::string& path, const LockRequest& request, std::string& reason,
              LockResult& result);
+
+// A lock file kept open between the holds of one data file's saves, where each open and close is
+// a request a network folder answers late. Held, it is as LockFile's; let go, it stays open
+// unlocked, which excludes no one. It is taken again only while the name is still that file (one
+// removed or replaced since is opened anew); a stand-in is never kept. One thread holds it at a
+// time: another takes the lock through a description of its own.
+struct KeptLockFile
+{
+    std::mutex mUse;
+    int mFd = -1;
+    uint64_t mDevice = 0;
+    uint64_t mInode = 0;
+};
+// LockFile through `kept`: the handle, or -1 as LockFile's. `keptHeld`: the handle is kept's,
+// which LetGoOfKeptLock lets go of (on the same thread); any other is UnlockFile's to free.
+int LockKeptFile(const std::string& path, const LockRequest& request, std::string& reason,
+                 LockResult& result, KeptLockFile& kept, bool& keptHeld);
+// Lets go of kept's lock held by this thread, leaving its file open.
+void LetGoOfKeptLock(KeptLockFile& kept);
+// Closes kept's file beside the caller, which a folder that does not answer the close never holds.
+void CloseKeptLockFile(KeptLockFile& kept);
 // With `standIn`, where the lock file cannot be flocked (a file system without flock, answering
 // ENOLCK or EOPNOTSUPP; one at the name owned by another user; a folder or anything else there),
 // the lock is the file "<path>.x" made new (O_EXCL), waited for as a flock is. Its holder flocks it
@@ -195,7 +217,8 @@ constexpr int64_t kExclusiveLockStaleMs = 60000;
 // Whether the lock file at `path` is still the file `handle` locks: one removed or replaced since
 // is no lock any more, since another process may lock the new file at the name. A stand-in held is
 // touched: its time counts from this check.
-bool LockStillHeld(int handle, const std::string& path);
+// `kept`: the kept lock file (below) when `handle` is its, whose identity is known.
+bool LockStillHeld(int handle, const std::string& path, const KeptLockFile* kept = nullptr);
 // Whether the lock `handle` holds is a stand-in "<path>.x".
 bool LockIsStandIn(int handle);
 // Releases the lock and closes its file; the file stays, since another process may be opening it
