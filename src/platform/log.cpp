@@ -1,5 +1,6 @@
-// The log file: one line per call, opened and closed each time by the log's writer thread, wrapping
-// back to 50 kB past 100 kB; a log of its own for each copy of the game on one data folder.
+// The log file: one line per call, written by the log's writer thread (the lines waiting, in one
+// write), wrapping back to 50 kB past 100 kB; a log of its own for each copy of the game on one
+// data folder.
 #include "platform/log.h"
 
 #include "sys/files/paths.h"
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -41,6 +43,10 @@ struct TLogFile
     bool mFailureSaid = false;
     // The lock file handle of the claimed log; -1 when none is held.
     int mSlotLock = -1;
+    // The log kept open between lines: on a data folder over a slow network each open and close
+    // costs the folder's lookups and attribute requests, which the player's saves wait behind.
+    // Every line is flushed, so a crash loses no line all the same.
+    std::FILE* mOpen = nullptr;
     // Set when every log of the folder is another running copy's: this copy then has none.
     std::string mNoLogReason;
 };
@@ -207,6 +213,10 @@ struct TLogQueue
     bool mLogging = false;
     std::string mPath;
     bool mUnansweredSaid = false;
+    // A write has waited past the answer time: no line goes to the writer until that write ends
+    // (their error lines go to standard error), so a folder that answers slowly is not kept busy
+    // with lines its saves would wait behind.
+    bool mUnanswered = false;
 };
 
 TLogQueue& Queue()
@@ -215,7 +225,7 @@ TLogQueue& Queue()
     return *queue;
 }
 
-bool WriteToFile(TLogFile& log, TLogLine& line);
+bool WriteToFile(TLogFile& log, const std::vector<std::shared_ptr<TLogLine>>& lines);
 
 void WriterLoop()
 {
@@ -224,8 +234,10 @@ void WriterLoop()
     for (;;)
     {
         queue.mChanged.wait(guard, [&] { return !queue.mLines.empty(); });
-        std::shared_ptr<TLogLine> line = queue.mLines.front();
-        queue.mLines.pop_front();
+        // Every line waiting, in one write: on a folder over a slow network each write is a
+        // request the player's saves wait behind, however short the line.
+        std::vector<std::shared_ptr<TLogLine>> lines(queue.mLines.begin(), queue.mLines.end());
+        queue.mLines.clear();
         queue.mWriting = true;
         queue.mWriteStarted = std::chrono::steady_clock::now();
         guard.unlock();
@@ -233,12 +245,16 @@ void WriterLoop()
         {
             TLogFile& log = LogFile();
             std::lock_guard<std::mutex> file(log.mMutex);
-            written = WriteToFile(log, *line);
+            written = WriteToFile(log, lines);
         }
         guard.lock();
         queue.mWriting = false;
-        line->mDone = true;
-        line->mWritten = written;
+        queue.mUnanswered = false;
+        for (const std::shared_ptr<TLogLine>& line : lines)
+        {
+            line->mDone = true;
+            line->mWritten = written;
+        }
         queue.mChanged.notify_all();
     }
 }
@@ -266,6 +282,9 @@ void SetLogFolder(const char* folder)
                                              WaitForWriter();
                                              TLogFile& log = LogFile();
                                              std::lock_guard<std::mutex> lock(log.mMutex);
+                                             if (log.mOpen != nullptr)
+                                                 std::fclose(log.mOpen);
+                                             log.mOpen = nullptr;
                                              sys::UnlockFile(log.mSlotLock);
                                              log.mSlotLock = -1;
                                              log.mPath.clear();
@@ -291,6 +310,7 @@ void SetLogFolder(const char* folder)
     TLogQueue& queue = Queue();
     std::lock_guard<std::mutex> guard(queue.mMutex);
     queue.mLogging = given;
+    queue.mUnanswered = false;
     queue.mPath = answered ? *path : LogSlotPath(named, 1);
     // Said already: the lines that wait on the set-up go to standard error without another word.
     queue.mUnansweredSaid = !answered && given;
@@ -338,15 +358,26 @@ void SayUnwritten(bool& failureSaid, TLogLine& line, const std::string& why)
 bool WriteLine(TLogFile& log, const std::string& line, std::string& reason)
 {
     uint32_t& offset = log.mWriteOffset;
-    bool refused = false;
-    std::FILE* file = sys::OpenRegularFileAtName(log.mPath, true, reason, refused);
-    if (file == nullptr)
+    // The file kept open is written while the name is still its own alone: one removed since, or
+    // given another name (a hard-link copy of the folder), is let go and the name opened again.
+    if (log.mOpen != nullptr && sys::OpenFileNames(log.mOpen, log.mPath) != 1)
     {
-        // A folder in the log's place is said in the system's words, as any failed open is.
-        if (errno == EISDIR)
-            reason = std::strerror(EISDIR);
-        return false;
+        std::fclose(log.mOpen);
+        log.mOpen = nullptr;
     }
+    if (log.mOpen == nullptr)
+    {
+        bool refused = false;
+        log.mOpen = sys::OpenRegularFileAtName(log.mPath, true, reason, refused);
+        if (log.mOpen == nullptr)
+        {
+            // A folder in the log's place is said in the system's words, as any failed open is.
+            if (errno == EISDIR)
+                reason = std::strerror(EISDIR);
+            return false;
+        }
+    }
+    std::FILE* file = log.mOpen;
     if (offset <= kWrapLimit)
     {
         std::fseek(file, static_cast<long>(offset), SEEK_SET);
@@ -364,29 +395,38 @@ bool WriteLine(TLogFile& log, const std::string& line, std::string& reason)
     int error = written ? 0 : errno;
     if (!sys::FlushStream(file) && error == 0)
         error = errno;
-    if (std::fclose(file) != 0 && error == 0)
-        error = errno;
     if (error == 0 && !written)
         error = EIO;
     if (error != 0)
+    {
+        // Opened again for the next line: what failed may have been this open file's alone.
         reason = std::strerror(error);
+        std::fclose(file);
+        log.mOpen = nullptr;
+    }
     return error == 0;
 }
 
-bool WriteToFile(TLogFile& log, TLogLine& line)
+bool WriteToFile(TLogFile& log, const std::vector<std::shared_ptr<TLogLine>>& lines)
 {
     if (!log.mNoLogReason.empty())
     {
-        SayUnwritten(log.mFailureSaid, line, log.mNoLogReason);
+        for (const std::shared_ptr<TLogLine>& line : lines)
+            SayUnwritten(log.mFailureSaid, *line, log.mNoLogReason);
         return false;
     }
     if (log.mPath.empty())
         return true;
+    std::string text;
+    for (const std::shared_ptr<TLogLine>& line : lines)
+        text += line->mLine;
     std::string reason;
-    if (WriteLine(log, line.mLine, reason))
+    if (WriteLine(log, text, reason))
         return true;
-    SayUnwritten(log.mFailureSaid, line,
-                 "The log '" + Escaped(log.mPath.c_str()) + "' cannot be written (" + reason + ")");
+    const std::string why =
+        "The log '" + Escaped(log.mPath.c_str()) + "' cannot be written (" + reason + ")";
+    for (const std::shared_ptr<TLogLine>& line : lines)
+        SayUnwritten(log.mFailureSaid, *line, why);
     return false;
 }
 
@@ -405,6 +445,21 @@ void SayUnanswered(TLogQueue& queue, TLogLine& line)
     }
     if (line.mText.starts_with("ERROR") && !line.mSaid.exchange(true))
         sys::PrintNotice(line.mText);
+    // A write in hand that waited so long is the folder's: the lines behind it are not written
+    // either, nor any line until it ends. (A writer yet to take a line is only late, on a loaded
+    // machine: its lines stay.)
+    if (queue.mWriting)
+    {
+        queue.mUnanswered = true;
+        for (const std::shared_ptr<TLogLine>& waiting : queue.mLines)
+        {
+            waiting->mDone = true;
+            if (waiting->mText.starts_with("ERROR") && !waiting->mSaid.exchange(true))
+                sys::PrintNotice(waiting->mText);
+        }
+        queue.mLines.clear();
+        queue.mChanged.notify_all();
+    }
     sys::NoteThreadLeftBehind();
 }
 
@@ -420,6 +475,12 @@ bool LogShown(const std::string& text)
     std::unique_lock<std::mutex> guard(queue.mMutex);
     if (!queue.mLogging)
         return true;
+    if (queue.mUnanswered)
+    {
+        if (line->mText.starts_with("ERROR"))
+            sys::PrintNotice(line->mText);
+        return false;
+    }
     if (!queue.mWriterStarted)
     {
         queue.mWriterStarted = true;

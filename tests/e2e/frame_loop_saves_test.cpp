@@ -1199,8 +1199,9 @@ TEST_F(CloseSavesTest, AStartOnAFolderThatDoesNotAnswerSaysSoThenShowsTheMenuOrE
         {
             return ReadFile(mErrorFile)
                        .find("ERROR: The data folder is not answering (its first "
-                             "look has waited 5000 ms): the game waits for it 30 "
-                             "s at most.\n") != std::string::npos;
+                             "look has waited 5000 ms): the game waits 30 s at most "
+                             "for that look, and says each later step the folder "
+                             "holds up.\n") != std::string::npos;
         },
         "the word on the folder"));
     EXPECT_EQ(WaitForEnd(held), 1);

@@ -2,7 +2,9 @@
 #include "platform/log.h"
 
 #include "support/files.h"
+#include "support/fuse_mount.h"
 #include "sys/clock.h"
+#include "sys/files/folder_faults.h"
 #include "sys/files/paths.h"
 
 #include <gtest/gtest.h>
@@ -358,14 +360,16 @@ TEST_F(LogTest, LinesPastTheTextLimitWithTheirTimeStampAreWrittenWhole)
     EXPECT_NE(said.find("ERROR: " + message.substr(8) + "\n"), std::string::npos) << said;
 }
 
-// A log whose open stops answering (a data folder on a hung mount) holds no caller: the line in
-// hand is waited for a second, later lines not at all, and their error lines are said on standard
-// error once each. Once the folder answers the lines reach the file, in order.
-TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndGoesOnOnceItAnswers)
+// A log whose write stops answering (a data folder on a hung or slow mount) holds no caller: the
+// line in hand is waited for a second, later lines not at all, and their error lines are said on
+// standard error once each. Nor are they written: a folder that answers slowly is not kept busy
+// with lines while the player's saves wait behind them. Once the line in hand is written the log
+// goes on.
+TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndIsWrittenNoMoreUntilItAnswers)
 {
     SetLogFolder(mRoot.c_str());
     Log("before");
-    sys::SetHungLockOpens("logfile.txt");
+    sys::SetSlowFolder(2500, mRoot.string());
     testing::internal::CaptureStderr();
     const uint32_t start = sys::GetTimeMs();
     Log("ERROR: first");
@@ -373,26 +377,66 @@ TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndGoesOnOnceItAnswers)
     Log("an ordinary line");
     const uint32_t spent = sys::GetTimeMs() - start;
     const std::string said = testing::internal::GetCapturedStderr();
-    sys::SetHungLockOpens("");
+    sys::SetSlowFolder(0, "");
     // A second and a little, where a loaded machine may take longer: without the bound the first
-    // line never returned.
-    EXPECT_LT(spent, 30000u);
+    // line waited for its write.
+    EXPECT_LT(spent, 2400u);
     EXPECT_EQ(said, "ERROR: The log '" + (mRoot / "logfile.txt").string() +
                         "' is not answering (a write waited 1000 ms): its error lines go to "
                         "standard error.\nERROR: first\nERROR: said once\n");
-    // The writer catches up; from then on a line waits for its write again.
-    for (int tries = 0;
-         tries < 6000 &&
-         ReadAll(mRoot / "logfile.txt").find(": an ordinary line\n") == std::string::npos;
+    for (int tries = 0; tries < 6000 && ReadAll(mRoot / "logfile.txt").find(": ERROR: first\n") ==
+                                            std::string::npos;
          ++tries)
         sys::SleepMs(10);
     Log("after");
     const std::string text = ReadAll(mRoot / "logfile.txt");
     size_t at = 0;
-    for (const char* line :
-         {"before", "ERROR: first", "ERROR: said once", "an ordinary line", "after"})
+    for (const char* line : {"before", "ERROR: first", "after"})
     {
         at = text.find(std::string(": ") + line + "\n", at);
         EXPECT_NE(at, std::string::npos) << line << " in order in\n" << text;
     }
+    for (const char* line : {"said once", "an ordinary line"})
+        EXPECT_EQ(text.find(line), std::string::npos) << line << " written in\n" << text;
+}
+
+// The open of a log that hangs (a hung mount) holds no caller either.
+TEST_F(LogTest, ALogWhoseOpenHangsHoldsNoCaller)
+{
+    SetLogFolder(mRoot.c_str());
+    sys::SetHungLockOpens("logfile.txt");
+    testing::internal::CaptureStderr();
+    Log("ERROR: first");
+    Log("ERROR: second");
+    const std::string said = testing::internal::GetCapturedStderr();
+    sys::SetHungLockOpens("");
+    EXPECT_EQ(said, "ERROR: The log '" + (mRoot / "logfile.txt").string() +
+                        "' is not answering (a write waited 1000 ms): its error lines go to "
+                        "standard error.\nERROR: first\nERROR: second\n");
+    for (int tries = 0; tries < 6000 && ReadAll(mRoot / "logfile.txt").find(": ERROR: first\n") ==
+                                            std::string::npos;
+         ++tries)
+        sys::SleepMs(10);
+    Log("after");
+    EXPECT_NE(ReadAll(mRoot / "logfile.txt").find(": after\n"), std::string::npos);
+}
+
+// On a folder over a network (a real user-space mount) a line costs the folder a look at the file
+// and its write: the file stays open between lines, and no folder on the way is looked up again.
+TEST_F(LogTest, ALineCostsAMountedFolderTwoRequests)
+{
+    fs::create_directories(mRoot / "source/a/b");
+    testsupport::FuseMount mount(mRoot / "source", mRoot / "home");
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.Error();
+    const fs::path folder = mRoot / "home/a/b";
+    SetLogFolder(folder.c_str());
+    Log("first");
+    const size_t before = mount.Requests();
+    for (int line = 0; line < 20; ++line)
+        Log("line %d", line);
+    const size_t asked = mount.Requests() - before;
+    SetLogFolder(nullptr);
+    EXPECT_LE(asked, 45u) << "two a line";
+    EXPECT_NE(ReadAll(mRoot / "source/a/b/logfile.txt").find(": line 19\n"), std::string::npos);
 }

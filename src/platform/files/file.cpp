@@ -34,7 +34,8 @@ void MakeFoldersFor(const TString& location)
     }
     if (base == nullptr)
         return;
-    if (!sys::PathAccess(base->c_str(), 0))
+    // The folder held open for the run is there (each save would ask a folder over a network).
+    if (!sys::IsHeldFolder(base->c_str()) && !sys::PathAccess(base->c_str(), 0))
     {
         for (int slash = base->FindChar('/', 0, 1); slash > 0;
              slash = base->FindChar('/', 0, slash + 1))
@@ -288,7 +289,7 @@ uint32_t GetFileLockWait(const TString& name)
 TFileLock::TFileLock(const TString& name) : TFileLock(name, ResolvePath(name, false)) {}
 
 TFileLock::TFileLock(const TString& name, const TString& location, bool besideTheLoop,
-                     uint32_t waitBound)
+                     uint32_t waitBound, sys::KeptLockFile* kept)
 {
     const TString lockName = name + ".lock";
     // Beside the data file, as the data folder's name of it would put it.
@@ -320,7 +321,12 @@ TFileLock::TFileLock(const TString& name, const TString& location, bool besideTh
         }
         else
             request.stop = ended;
-        mHandle = sys::LockFile(mLocation.c_str(), request, reason, result);
+        bool keptHeld = false;
+        mHandle = kept != nullptr ? sys::LockKeptFile(mLocation.c_str(), request, reason, result,
+                                                      *kept, keptHeld)
+                                  : sys::LockFile(mLocation.c_str(), request, reason, result);
+        if (keptHeld)
+            mKept = kept;
     }
     if (mHandle >= 0)
         return;
@@ -347,7 +353,10 @@ TFileLock::TFileLock(const TString& name, const TString& location, bool besideTh
 
 TFileLock::~TFileLock()
 {
-    sys::UnlockFile(mHandle);
+    if (mKept != nullptr)
+        sys::LetGoOfKeptLock(*mKept);
+    else
+        sys::UnlockFile(mHandle);
 }
 
 bool TFileLock::HeldByStandIn() const
@@ -362,7 +371,7 @@ void TFileLock::NoteFile()
 
 bool TFileLock::MayReplace(TString& reason) const
 {
-    if (mHandle < 0 || !sys::LockStillHeld(mHandle, mLocation.c_str()))
+    if (mHandle < 0 || !sys::LockStillHeld(mHandle, mLocation.c_str(), mKept))
     {
         reason = "its lock file was removed or replaced while it was written";
         return false;

@@ -164,9 +164,9 @@ public:
     // For the data file `name` resolved to the disk location `location` (a thread beside the main
     // one looks no name up); the lock file lies beside it. `besideTheLoop`: taken by a saver, which
     // waits the whole bound every time. `waitBound`: a wait no longer than this in any case (the
-    // close's deadline).
+    // close's deadline). `kept`: the data file's lock file kept open between its saves.
     TFileLock(const TString& name, const TString& location, bool besideTheLoop = false,
-              uint32_t waitBound = UINT32_MAX);
+              uint32_t waitBound = UINT32_MAX, sys::KeptLockFile* kept = nullptr);
     ~TFileLock();
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
@@ -180,6 +180,8 @@ public:
     // Notes what is at the data file's name now: called under the lock before the file is read,
     // and again after anything this copy did to it (keeping it aside).
     void NoteFile();
+    // What NoteFile saw last.
+    const sys::FileIdentity& Noted() const { return mNoted; }
     // Whether a new file may be renamed over the data file now: the lock file at its name is still
     // the one held (one removed or replaced since is no lock, as another copy may hold the new
     // one), and the data file is as noted (nothing that takes no lock replaced or wrote it). False
@@ -188,6 +190,8 @@ public:
 
 private:
     int mHandle = -1;
+    // mHandle is mKept's.
+    sys::KeptLockFile* mKept = nullptr;
     TString mLocation;
     TString mReason;
     TString mFileLocation;

@@ -9,10 +9,13 @@
 #include "sys/files/paths.h"
 #include "sys/process/process.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -307,18 +310,35 @@ TString DescribeMissingFile(const TString& name)
 namespace
 {
 // One scan of a data folder: the folders it has entered (by device and inode) and the entries
-// listed so far, against kMaxScannedEntries.
+// listed so far, against kMaxScannedEntries; where the names it finds go, and the packs among them.
 struct FolderScan
 {
     TString mTop;
     std::set<std::pair<uint64_t, uint64_t>> mVisited;
     uint32_t mEntries = 0;
     bool mBoundSaid = false;
+    TPathMap* mMap = nullptr;
+    const std::set<TString>* mExclusions = nullptr;
+    // When given, the packs found are gathered here, in the order they are to be read, rather than
+    // read (a scan on a thread of its own leaves the pack table to the start's).
+    std::vector<TString>* mPacks = nullptr;
+    // The first folder the scan could not list, and why.
+    TString mUnlistedFolder;
+    TString mUnlistedReason;
+    // When given, counted up at each answer the folder gives (a folder looked at, an entry listed).
+    std::atomic<uint32_t>* mAnswers = nullptr;
+    void Answered()
+    {
+        if (mAnswers != nullptr)
+            ++*mAnswers;
+    }
 
     bool FirstVisit(const TString& path)
     {
         sys::FileStat st;
-        if (!sys::StatPath(path.c_str(), st))
+        const bool there = sys::StatPath(path.c_str(), st);
+        Answered();
+        if (!there)
             return true;
         if (mVisited.insert({st.device, st.inode}).second)
             return true;
@@ -331,8 +351,6 @@ struct FolderScan
 
 void ScanFolderOnce(const TString& folder, const TString& prefix, FolderScan& scan)
 {
-    ScanPacks(folder, State().mPathMap);
-
     FolderSearch search(folder);
     TString lowerFolder = Lower(folder);
     bool hasPrefix = prefix.Length() > 0;
@@ -362,7 +380,9 @@ void ScanFolderOnce(const TString& folder, const TString& prefix, FolderScan& sc
             break;
         }
         entries.emplace_back(name, isFolder);
+        scan.Answered();
     }
+    scan.Answered();
     // A folder that is not there has nothing to find; one that cannot be listed hides its files,
     // which are then not missing, and the reason is said.
     if (const int error = search.GetError(); error != 0 && error != ENOENT)
@@ -370,11 +390,25 @@ void ScanFolderOnce(const TString& folder, const TString& prefix, FolderScan& sc
         const TString reason(std::strerror(error));
         Log("ERROR: The folder '%s' cannot be listed (%s): the files in it are not found",
             folder.c_str(), reason.c_str());
-        if (State().mUnlistedFolder.Length() == 0)
+        if (scan.mUnlistedFolder.Length() == 0)
         {
-            State().mUnlistedFolder = folder;
-            State().mUnlistedReason = reason;
+            scan.mUnlistedFolder = folder;
+            scan.mUnlistedReason = reason;
         }
+    }
+    // The folder's packs (every file whose name holds ".qmp", read from the asset folder) before
+    // its names, from the one listing: on a data folder over a network each listing costs.
+    std::vector<TString> packs;
+    for (const auto& [entry, entryIsFolder] : entries)
+        if (!entryIsFolder && std::strstr(entry.c_str(), ".qmp") != nullptr)
+            packs.push_back(entry);
+    std::sort(packs.begin(), packs.end());
+    for (const TString& pack : packs)
+    {
+        if (scan.mPacks != nullptr)
+            scan.mPacks->push_back(pack);
+        else
+            ReadPack(TString("::assets/") + pack, *scan.mMap);
     }
     for (const auto& [entry, entryIsFolder] : entries)
     {
@@ -382,7 +416,7 @@ void ScanFolderOnce(const TString& folder, const TString& prefix, FolderScan& sc
         isFolder = entryIsFolder;
         TString lowerName = Lower(name);
         TString key = keyPrefix + base + lowerName;
-        if (!IsNameVisible(key))
+        if (scan.mExclusions->count(key) != 0)
             continue;
         TString path = folder + "/" + name;
         if (isFolder)
@@ -395,7 +429,91 @@ void ScanFolderOnce(const TString& folder, const TString& prefix, FolderScan& sc
             ScanFolderOnce(path, hasPrefix ? keyPrefix + lowerName + "/" : TString(), scan);
             continue;
         }
+        (*scan.mMap)[key] = path;
+        scan.Answered();
+    }
+}
+
+void NoteUnlisted(const FolderScan& scan)
+{
+    if (State().mUnlistedFolder.Length() == 0)
+    {
+        State().mUnlistedFolder = scan.mUnlistedFolder;
+        State().mUnlistedReason = scan.mUnlistedReason;
+    }
+}
+
+// What the scan of the data folders found, on the thread that lists them.
+struct DataScan
+{
+    std::atomic<uint32_t> mAnswers{0};
+    TPathMap mMap;
+    std::vector<TString> mPacks;
+    TString mUnlistedFolder;
+    TString mUnlistedReason;
+};
+
+// How long the start waits for the sweep of leftover temporaries, and for the data folders' scan
+// while the folder gives no answer: a folder over a slow network that answers neither sooner is
+// not waited for (said); the game's own files are named, not looked for in the scan's list.
+constexpr uint32_t kDataFolderScanMs = 3000;
+
+// The user and common folders' scans, on a thread of their own, waited for while the folder
+// answers (a large folder on a fast disk takes its time) and kDataFolderScanMs at most past its
+// last answer: what they found is taken into the path map when they end in time.
+void ScanDataFolders(const std::vector<std::pair<TString, TString>>& folders)
+{
+    auto found = std::make_shared<DataScan>();
+    const std::set<TString> exclusions = State().mExclusions;
+    uint32_t answers = 0;
+    uint32_t answeredAt = 0;
+    const bool answered = sys::RunWhile(
+        [found, folders, exclusions]
+        {
+            for (const auto& [folder, prefix] : folders)
+            {
+                FolderScan scan;
+                scan.mTop = folder;
+                scan.mMap = &found->mMap;
+                scan.mExclusions = &exclusions;
+                scan.mPacks = &found->mPacks;
+                scan.mAnswers = &found->mAnswers;
+                scan.FirstVisit(folder);
+                ScanFolderOnce(folder, prefix, scan);
+                if (found->mUnlistedFolder.Length() == 0)
+                {
+                    found->mUnlistedFolder = scan.mUnlistedFolder;
+                    found->mUnlistedReason = scan.mUnlistedReason;
+                }
+            }
+        },
+        50,
+        [&](uint32_t waited)
+        {
+            if (const uint32_t now = found->mAnswers.load(); now != answers)
+            {
+                answers = now;
+                answeredAt = waited;
+            }
+            return waited - answeredAt < kDataFolderScanMs;
+        });
+    if (!answered)
+    {
+        LogAndSay(TString::Format("ERROR: The data folder '%s' gave its scan no answer in %u ms: "
+                                  "the start goes on without it (the game's files there are "
+                                  "read by their names).",
+                                  folders.front().first.c_str(), kDataFolderScanMs)
+                      .c_str());
+        return;
+    }
+    for (const TString& pack : found->mPacks)
+        ReadPack(TString("::assets/") + pack, State().mPathMap);
+    for (const auto& [key, path] : found->mMap)
         State().mPathMap[key] = path;
+    if (State().mUnlistedFolder.Length() == 0)
+    {
+        State().mUnlistedFolder = found->mUnlistedFolder;
+        State().mUnlistedReason = found->mUnlistedReason;
     }
 }
 } // namespace
@@ -404,8 +522,11 @@ void ScanFolder(const TString& folder, const TString& prefix)
 {
     FolderScan scan;
     scan.mTop = folder;
+    scan.mMap = &State().mPathMap;
+    scan.mExclusions = &State().mExclusions;
     scan.FirstVisit(folder);
     ScanFolderOnce(folder, prefix, scan);
+    NoteUnlisted(scan);
 }
 
 namespace
@@ -448,9 +569,23 @@ void RemoveLeftoversIn(const TString& folder, int minimumAgeSeconds, std::set<TS
 
 void RemoveLeftoverTemporaryFiles(int minimumAgeSeconds)
 {
-    std::set<TString> seen;
-    RemoveLeftoversIn(State().mUserFolder, minimumAgeSeconds, seen);
-    RemoveLeftoversIn(State().mCommonFolder, minimumAgeSeconds, seen);
+    // A listing and a look at each leftover: on a folder over a slow network the start does not
+    // wait for them past the bound, and the sweep goes on beside it (a save of this run is never
+    // a leftover: its writer runs).
+    const TString user = State().mUserFolder;
+    const TString common = State().mCommonFolder;
+    if (sys::RunWithin(kDataFolderScanMs,
+                       [user, common, minimumAgeSeconds]
+                       {
+                           std::set<TString> seen;
+                           RemoveLeftoversIn(user, minimumAgeSeconds, seen);
+                           RemoveLeftoversIn(common, minimumAgeSeconds, seen);
+                       }))
+        return;
+    LogAndSay(TString::Format("The sweep of leftover temporary files in '%s' did not answer in %u "
+                              "ms: the start goes on, and the sweep beside it.",
+                              user.c_str(), kDataFolderScanMs)
+                  .c_str());
 }
 
 void InitFileSystem()
@@ -491,9 +626,12 @@ void InitFileSystem()
     ScanFolder("assets", TString());
     if (GetConfig("activex") != "1")
     {
+        std::vector<std::pair<TString, TString>> folders;
         if (state.mUserFolder.Length() > 0)
-            ScanFolder(state.mUserFolder, "user:");
+            folders.emplace_back(state.mUserFolder, "user:");
         if (state.mCommonFolder.Length() > 0)
-            ScanFolder(state.mCommonFolder, "common:");
+            folders.emplace_back(state.mCommonFolder, "common:");
+        if (!folders.empty())
+            ScanDataFolders(folders);
     }
 }

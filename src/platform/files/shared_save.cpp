@@ -5,6 +5,8 @@
 #include "platform/files/file.h"
 #include "platform/files/file_layer.h"
 #include "platform/log.h"
+#include "sys/files/folder_faults.h"
+#include "sys/files/paths.h"
 #include "sys/files/save_waits.h"
 #include "sys/input_script/input_script.h"
 #include "sys/process/process.h"
@@ -25,11 +27,13 @@ struct TSharedSave::TCore
         : mName(name), mMaxBytes(maxBytes), mWords(words)
     {
     }
+    ~TCore() { sys::CloseKeptLockFile(mKeptLock); }
 
     void Remember(const std::vector<uint8_t>& bytes, bool exists)
     {
         mFileBytes = bytes;
         mFileExisted = exists;
+        mFileIdentity = sys::FileIdentity{};
     }
     bool KeepDamagedAt(const TJob& job);
     // The save's steps. `inlineStore`: the owner's store, when this runs on the owner's thread
@@ -44,6 +48,12 @@ struct TSharedSave::TCore
     // The saver's while a job runs; the owner's while none is on its way.
     std::vector<uint8_t> mFileBytes;
     bool mFileExisted = false;
+    // The file that held mFileBytes when this copy last wrote or read it under the lock; unknown
+    // otherwise. While the file at the name is still that one, its bytes are known.
+    sys::FileIdentity mFileIdentity;
+    // The lock file, kept open between saves: on a folder over a slow network its open and close
+    // are requests each save would wait for.
+    sys::KeptLockFile mKeptLock;
     bool mDamaged = false;
     bool mKeepFailureSaid = false;
     // A save that could not write was said: the saves tried again while it lasts are not, and
@@ -298,7 +308,7 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
             std::chrono::duration_cast<std::chrono::milliseconds>(job.deadline - TClock::now())
                 .count(),
             0, UINT32_MAX));
-    TFileLock lock(mName, job.location, inlineStore == nullptr, waitBound);
+    TFileLock lock(mName, job.location, inlineStore == nullptr, waitBound, &mKeptLock);
     if (!lock.Held())
     {
         result.shutOut = true;
@@ -313,7 +323,18 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
         lock.NoteFile();
     }
     std::vector<uint8_t> bytes;
-    const TRead read = job.version->ReadFile(job.location, bytes);
+    // The file this copy last wrote or read under the lock, unchanged since (every other copy
+    // replaces it under the lock): not read again, which on a folder over a slow network is an
+    // open, reads and a close the save waits for. A refusal a test makes leaves no mark on it.
+    const bool known = mFileExisted && mFileIdentity.exists && lock.Noted() == mFileIdentity &&
+                       sys::RefusedOpenError(job.location.c_str()) == 0;
+    const TRead read = known ? TRead::kRead : job.version->ReadFile(job.location, bytes);
+    if (known)
+        bytes = mFileBytes;
+    else
+        mFileIdentity = read == TRead::kRead && mFileExisted && bytes == mFileBytes
+                            ? lock.Noted()
+                            : sys::FileIdentity{};
     if (read == TRead::kUnreadable)
     {
         // What it holds is not known: written over, it would be lost.
@@ -332,6 +353,7 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
             // From here this copy's values stand on the file as it is now: its owner takes it in
             // before it makes the next version.
             Remember(bytes, true);
+            mFileIdentity = lock.Noted();
             if (inlineStore == nullptr)
             {
                 result.outcome = TOutcome::kTaken;
@@ -388,6 +410,8 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
     // with the input line done when it was taken.
     sys::KeepSavedVersion(mName.c_str(), bytes.data(), bytes.size(), job.line);
     Remember(bytes, true);
+    // Still under the lock: no other copy has replaced it since.
+    mFileIdentity = sys::IdentifyFile(job.location.c_str());
     result.outcome = TOutcome::kWritten;
     result.version = std::move(job.version);
     return result;
@@ -397,6 +421,15 @@ TSharedSave::TResult TSharedSave::TCore::Read(TJob& job)
 {
     TResult result;
     result.readOnly = true;
+    // Still the file this copy last wrote or read under the lock: nothing to take in, and nothing
+    // asked of the folder but a look at the name.
+    if (mFileExisted && mFileIdentity.exists &&
+        sys::IdentifyFile(job.location.c_str()) == mFileIdentity &&
+        sys::RefusedOpenError(job.location.c_str()) == 0)
+    {
+        result.outcome = TOutcome::kUnchanged;
+        return result;
+    }
     std::vector<uint8_t> bytes;
     switch (job.version->ReadFile(job.location, bytes))
     {

@@ -83,13 +83,34 @@ constexpr int64_t kMinimumReleaseMs = 100;
 constexpr int64_t kReleaseWordMs = 1000;
 
 // Profiles, options and scores would seem kept and be gone at the next start: the log and the
-// terminal say so once, at start-up, instead of each save failing quietly.
-// True when it can be written.
+// terminal say so once, at start-up, instead of each save failing quietly. The probe (a file made
+// and removed) is waited for kStartLockProbeMs at most, as the locks' are: a folder over a slow
+// network that does not answer sooner is said, and not probed further.
+// True when it answered that it can be written.
 bool WarnIfUserFolderReadOnly(const TString& folder)
 {
-    std::string reason;
-    if (folder.Length() == 0 || sys::CanWriteInFolder(folder.c_str(), reason))
+    if (folder.Length() == 0)
         return true;
+    struct TProbe
+    {
+        bool mWritable = false;
+        std::string mReason;
+    };
+    auto probe = std::make_shared<TProbe>();
+    const std::string named = folder.c_str();
+    if (!sys::RunWithin(kStartLockProbeMs, [probe, named]
+                        { probe->mWritable = sys::CanWriteInFolder(named, probe->mReason); }))
+    {
+        LogAndSay(TString::Format("ERROR: The data folder '%s' did not answer whether it can be "
+                                  "written (its probe waited %u ms): the start goes on, and its "
+                                  "saves say what they could not keep.",
+                                  folder.c_str(), kStartLockProbeMs)
+                      .c_str());
+        return false;
+    }
+    if (probe->mWritable)
+        return true;
+    const std::string reason = probe->mReason;
     const TString line = TString::Format(
         "ERROR: The data folder '%s' cannot be written (%s): profiles, options and scores will "
         "not be kept.",
@@ -152,7 +173,12 @@ TDataFolders FixDataFoldersInTime(const TString& gameName, const TString& exeFol
     bool said = false;
     const bool answered = sys::RunWhile(
         [look, gameName, exeFolder, startupFolder, hosted, command]
-        { *look = FixDataFolders(gameName, exeFolder, startupFolder, hosted, command); },
+        {
+            *look = FixDataFolders(gameName, exeFolder, startupFolder, hosted, command);
+            // Resolved once: the saves, the log and the locks name their files in it without
+            // a lookup of each folder on the way (each a request on a network's folder).
+            sys::HoldFolder(look->mUserFolder.c_str());
+        },
         100,
         [&said](uint32_t waited)
         {
@@ -167,7 +193,8 @@ TDataFolders FixDataFoldersInTime(const TString& gameName, const TString& exeFol
                 said = true;
                 sys::PrintNotice(TString::Format("ERROR: The data folder is not answering (its "
                                                  "first look has waited %u ms): the game waits "
-                                                 "for it %u s at most.",
+                                                 "%u s at most for that look, and says each "
+                                                 "later step the folder holds up.",
                                                  kStartFolderWordMs, kStartFolderEndMs / 1000)
                                      .c_str());
             }

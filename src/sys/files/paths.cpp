@@ -201,6 +201,83 @@ std::string GetFullPath(const std::string& path)
     return result;
 }
 
+namespace
+{
+// The folder held open (HoldFolder), never closed while the program runs: a call on a thread may
+// be using it.
+struct HeldFolder
+{
+    std::mutex mMutex;
+    std::string mPath;
+    int mFd = -1;
+};
+
+HeldFolder& Held()
+{
+    static auto* held = new HeldFolder;
+    return *held;
+}
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// A path as a call relative to the held folder takes it: the folder's descriptor and the name in
+// it ("." for the folder itself); AT_FDCWD and the path as it is for any other.
+struct At
+{
+    int mFd = AT_FDCWD;
+    std::string mName;
+    const char* c_str() const { return mName.c_str(); }
+};
+
+At AtHeld(const std::string& path)
+{
+    HeldFolder& held = Held();
+    std::lock_guard<std::mutex> guard(held.mMutex);
+    if (held.mFd >= 0 && !path.empty())
+    {
+        if (WithoutTrailingSlashes(path) == held.mPath)
+            return {held.mFd, "."};
+        const size_t slash = path.find_last_of('/');
+        if (slash != std::string::npos && slash + 1 < path.size() &&
+            WithoutTrailingSlashes(path.substr(0, slash)) == held.mPath)
+            return {held.mFd, path.substr(slash + 1)};
+    }
+    return {AT_FDCWD, path};
+}
+} // namespace
+
+bool IsHeldFolder(const std::string& folder)
+{
+    const At at = AtHeld(folder);
+    return at.mFd != AT_FDCWD && at.mName == ".";
+}
+
+bool HoldFolder(const std::string& folder)
+{
+    const std::string path = WithoutTrailingSlashes(GetFullPath(folder));
+    if (path.empty())
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    HeldFolder& held = Held();
+    std::lock_guard<std::mutex> guard(held.mMutex);
+    // One held before stays open: a call on another thread may be using it.
+    held.mPath = path;
+    held.mFd = fd;
+    return true;
+}
+
+namespace
+{
+std::atomic<unsigned> gWriteChecks{0};
+} // namespace
+
 bool PathAccess(const std::string& path, int mode)
 {
     int how = F_OK;
@@ -208,7 +285,8 @@ bool PathAccess(const std::string& path, int mode)
         how |= W_OK;
     if (mode & 4)
         how |= R_OK;
-    return !path.empty() && access(path.c_str(), how) == 0;
+    const At at = AtHeld(path);
+    return !path.empty() && faccessat(at.mFd, at.c_str(), how, 0) == 0;
 }
 
 bool StatPath(const std::string& path, FileStat& out)
@@ -217,7 +295,8 @@ bool StatPath(const std::string& path, FileStat& out)
     struct stat st
     {
     };
-    if (path.empty() || stat(path.c_str(), &st) != 0)
+    const At at = AtHeld(path);
+    if (path.empty() || fstatat(at.mFd, at.c_str(), &st, 0) != 0)
         return false;
     out.isFolder = S_ISDIR(st.st_mode);
     out.size = static_cast<uint64_t>(st.st_size);
@@ -238,11 +317,16 @@ bool MakeFolder(const std::string& path)
     if (path.empty())
         return false;
     HangAsAHungMountWould(path);
-    if (mkdir(path.c_str(), 0777) == 0)
+    // A folder that is there is only looked at: on a folder over a network a make that is refused
+    // and the look that follows are two requests.
+    FileStat st;
+    if (StatPath(path, st) && st.isFolder)
+        return true;
+    const At at = AtHeld(path);
+    if (mkdirat(at.mFd, at.c_str(), 0777) == 0)
         return true;
     // The caller may say why: the reason is mkdir's, or that something else has the name.
     const int error = errno;
-    FileStat st;
     const bool exists = StatPath(path, st);
     if (exists && st.isFolder)
         return true;
@@ -253,32 +337,42 @@ bool MakeFolder(const std::string& path)
 bool RemoveFile(const std::string& path)
 {
     WaitAsASlowFolderWould(path);
-    return !path.empty() && unlink(path.c_str()) == 0;
+    const At at = AtHeld(path);
+    return !path.empty() && unlinkat(at.mFd, at.c_str(), 0) == 0;
 }
 
 bool CanWriteInFolder(const std::string& folder, std::string& reason)
 {
-    std::string pattern = folder;
-    if (pattern.empty() || pattern.back() != '/')
-        pattern += '/';
-    pattern += ".write-check-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
+    std::string path = folder;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += ".write-check-" + std::to_string(getpid()) + "-";
+    for (unsigned tries = 0;; ++tries)
     {
-        reason = std::strerror(errno);
-        return false;
+        const std::string name = path + std::to_string(++gWriteChecks);
+        const At at = AtHeld(name);
+        const int fd =
+            openat(at.mFd, at.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST && tries < 100)
+            continue;
+        if (fd < 0)
+        {
+            reason = std::strerror(errno);
+            return false;
+        }
+        close(fd);
+        unlinkat(at.mFd, at.c_str(), 0);
+        return true;
     }
-    close(fd);
-    unlink(name.data());
-    return true;
 }
 
 bool RenameFile(const std::string& from, const std::string& to)
 {
     WaitAsASlowFolderWould(to);
-    return !from.empty() && !to.empty() && rename(from.c_str(), to.c_str()) == 0;
+    const At atFrom = AtHeld(from);
+    const At atTo = AtHeld(to);
+    return !from.empty() && !to.empty() &&
+           renameat(atFrom.mFd, atFrom.c_str(), atTo.mFd, atTo.c_str()) == 0;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to)
@@ -289,7 +383,9 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
         errno = ENOENT;
         return false;
     }
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    const At atFrom = AtHeld(from);
+    const At atTo = AtHeld(to);
+    if (renameat2(atFrom.mFd, atFrom.c_str(), atTo.mFd, atTo.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false;
@@ -314,7 +410,8 @@ bool PathTaken(const std::string& path)
 {
     WaitAsASlowFolderWould(path);
     struct stat st;
-    return !path.empty() && lstat(path.c_str(), &st) == 0;
+    const At at = AtHeld(path);
+    return !path.empty() && fstatat(at.mFd, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 namespace
@@ -346,13 +443,16 @@ int OpenRegularDescriptor(const std::string& path, int flags, std::string& reaso
         return -1;
     }
     // Without O_NONBLOCK the open itself waits for a FIFO's other end, possibly for ever.
-    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, permissions);
+    const At at = AtHeld(path);
+    const int fd =
+        openat(at.mFd, at.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, permissions);
     if (fd < 0)
     {
         const int error = errno;
         // A folder opened to write to, or a FIFO without a reader: no file either.
         const bool link = error == ELOOP && (flags & O_NOFOLLOW) != 0 &&
-                          lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+                          fstatat(at.mFd, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(st.st_mode);
         refused = link || error == EISDIR || error == ENXIO;
         reason = link              ? "it is a link"
                  : error == EISDIR ? "it is a folder"
@@ -537,7 +637,9 @@ bool SameFile(int handle, const std::string& path)
 {
     struct stat held;
     struct stat named;
-    return handle >= 0 && fstat(handle, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+    const At at = AtHeld(path);
+    return handle >= 0 && fstat(handle, &held) == 0 &&
+           fstatat(at.mFd, at.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
@@ -833,8 +935,10 @@ void WaitAsAHungMountWould(const std::string& path)
     HangAsAHungMountWould(path);
 }
 
-int LockFile(const std::string& path, const LockRequest& request, std::string& reason,
-             LockResult& result)
+namespace
+{
+int LockFileOpened(const std::string& path, const LockRequest& request, std::string& reason,
+                   LockResult& result, struct stat* opened)
 {
     // A lock that is only tried is no wait.
     std::optional<SaveWait> wait;
@@ -868,6 +972,8 @@ int LockFile(const std::string& path, const LockRequest& request, std::string& r
         if (TryLock(fd) == 0)
         {
             result = LockResult::kTaken;
+            if (opened != nullptr)
+                *opened = st;
             return fd;
         }
         const int error = errno;
@@ -892,6 +998,101 @@ int LockFile(const std::string& path, const LockRequest& request, std::string& r
         struct timespec pause = {0, static_cast<long>(stepMs) * 1000000L};
         nanosleep(&pause, nullptr);
     }
+}
+
+} // namespace
+
+int LockFile(const std::string& path, const LockRequest& request, std::string& reason,
+             LockResult& result)
+{
+    return LockFileOpened(path, request, reason, result, nullptr);
+}
+
+int LockKeptFile(const std::string& path, const LockRequest& request, std::string& reason,
+                 LockResult& result, KeptLockFile& kept, bool& keptHeld)
+{
+    keptHeld = false;
+    // Another thread of this process holds the kept one: a description of its own, which the
+    // kept one's flock excludes as it would another process's.
+    std::unique_lock<std::mutex> use(kept.mUse, std::try_to_lock);
+    if (!use.owns_lock())
+        return LockFile(path, request, reason, result);
+    if (kept.mFd >= 0 && RefusedOpenError(path) == 0)
+    {
+        std::optional<SaveWait> wait;
+        if (request.waitMs > 0)
+            wait.emplace("the lock '" + path + "'");
+        HangAsAHungMountWould(path);
+        WaitAsASlowFolderWould(path);
+        const uint64_t start = MonotonicMs();
+        for (;;)
+        {
+            if (TryLock(kept.mFd) == 0)
+            {
+                // Taken only while the name is still the file kept: one removed or replaced since
+                // is no lock, as another process may lock the file at the name now.
+                struct stat named;
+                const At at = AtHeld(path);
+                if (fstatat(at.mFd, at.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    static_cast<uint64_t>(named.st_dev) == kept.mDevice &&
+                    static_cast<uint64_t>(named.st_ino) == kept.mInode)
+                {
+                    result = LockResult::kTaken;
+                    keptHeld = true;
+                    use.release();
+                    return kept.mFd;
+                }
+                flock(kept.mFd, LOCK_UN);
+                break;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            if (errno == EWOULDBLOCK)
+            {
+                const bool stopped = request.stop && request.stop();
+                if (stopped || MonotonicMs() - start >= request.waitMs)
+                {
+                    result = stopped ? LockResult::kStopped : LockResult::kBusy;
+                    reason = "another process holds it";
+                    return -1;
+                }
+            }
+            struct timespec pause = {0, 2 * 1000000L};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    if (kept.mFd >= 0)
+    {
+        close(kept.mFd);
+        kept.mFd = -1;
+    }
+    struct stat st = {};
+    const int fd = LockFileOpened(path, request, reason, result, &st);
+    // A stand-in is let go by its removal: made anew each time.
+    if (fd < 0 || LockIsStandIn(fd))
+        return fd;
+    kept.mFd = fd;
+    kept.mDevice = static_cast<uint64_t>(st.st_dev);
+    kept.mInode = static_cast<uint64_t>(st.st_ino);
+    keptHeld = true;
+    use.release();
+    return fd;
+}
+
+void LetGoOfKeptLock(KeptLockFile& kept)
+{
+    flock(kept.mFd, LOCK_UN);
+    kept.mUse.unlock();
+}
+
+void CloseKeptLockFile(KeptLockFile& kept)
+{
+    if (kept.mFd < 0)
+        return;
+    // A close asks a network folder to flush, and waits for its answer: beside the end, which a
+    // folder that stopped answering must not hold.
+    std::thread([fd = kept.mFd] { close(fd); }).detach();
+    kept.mFd = -1;
 }
 
 bool ProbeLockFile(const std::string& path, const LockRequest& request, uint32_t boundMs,
@@ -922,9 +1123,18 @@ bool ProbeLockFile(const std::string& path, const LockRequest& request, uint32_t
     return true;
 }
 
-bool LockStillHeld(int handle, const std::string& path)
+bool LockStillHeld(int handle, const std::string& path, const KeptLockFile* kept)
 {
     WaitAsASlowFolderWould(path);
+    if (kept != nullptr)
+    {
+        // What it is was taken when it was opened: only the name is asked.
+        struct stat named;
+        const At at = AtHeld(path);
+        return fstatat(at.mFd, at.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               static_cast<uint64_t>(named.st_dev) == kept->mDevice &&
+               static_cast<uint64_t>(named.st_ino) == kept->mInode;
+    }
     const std::string exclusive = ExclusivePath(handle);
     if (!SameFile(handle, exclusive.empty() ? path : exclusive))
         return false;
@@ -955,7 +1165,8 @@ FileIdentity IdentifyFile(const std::string& path)
     WaitAsASlowFolderWould(path);
     FileIdentity identity;
     struct stat st;
-    if (path.empty() || lstat(path.c_str(), &st) != 0)
+    const At at = AtHeld(path);
+    if (path.empty() || fstatat(at.mFd, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return identity;
     identity.exists = true;
     identity.device = static_cast<uint64_t>(st.st_dev);
@@ -1001,6 +1212,17 @@ std::FILE* OpenRegularFileAtName(const std::string& path, bool update, std::stri
 {
     return update ? OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, "r+b", reason, refused)
                   : OpenRegular(path, O_RDONLY | O_NOFOLLOW, "rb", reason, refused);
+}
+
+int OpenFileNames(std::FILE* stream, const std::string& path)
+{
+    WaitAsASlowFolderWould(path);
+    struct stat st
+    {
+    };
+    if (stream == nullptr || fstat(fileno(stream), &st) != 0)
+        return -1;
+    return st.st_nlink > 16 ? 16 : static_cast<int>(st.st_nlink);
 }
 
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& text,
@@ -1076,9 +1298,11 @@ bool ProcessIdRunning(int pid)
     return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 }
 
-void HoldWriterLock(const std::string& temporary)
+// Its own descriptor of the open file `written` (the stream's): the flock stays with the file
+// while this one is open, and no open by name is asked of the folder again.
+void HoldWriterLock(const std::string& temporary, int written)
 {
-    const int fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    const int fd = fcntl(written, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return;
     if (TryLock(fd) != 0)
@@ -1132,8 +1356,10 @@ std::FILE* CreateTemporaryFile(const std::string& path, const char* marker, std:
     for (unsigned tries = 0; tries < kTemporaryNameTries; ++tries)
     {
         const std::string name = stem + std::to_string(++gTemporaryCounter);
-        const int fd = open(name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        const At at = AtHeld(name);
+        const int fd =
+            openat(at.mFd, at.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0)
         {
             if (errno == EEXIST)
@@ -1150,7 +1376,7 @@ std::FILE* CreateTemporaryFile(const std::string& path, const char* marker, std:
             return nullptr;
         }
         temporary = name;
-        HoldWriterLock(name);
+        HoldWriterLock(name, fd);
         return stream;
     }
     reason = "no free temporary name beside it ('" + stem + "<n>' all taken)";
@@ -1345,6 +1571,10 @@ bool FlushFileToDisk(std::FILE* stream)
 bool FlushFolderToDisk(const std::string& folder)
 {
     WaitAsASlowFolderWould(folder);
+    // The held folder is flushed through its own descriptor: no lookup, no open.
+    const At at = AtHeld(folder);
+    if (at.mFd != AT_FDCWD && at.mName == ".")
+        return Synced(at.mFd);
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -1381,7 +1611,18 @@ bool FolderListing::Open(const std::string& folder)
     if (gFolderListingError != 0 && folder == gFailingFolder)
         errno = gFolderListingError;
     else
-        mDir = opendir(folder.c_str());
+    {
+        // The held folder is listed through its own descriptor: no lookup on the way.
+        const At at = AtHeld(folder);
+        const int fd = openat(at.mFd, at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        mDir = fd >= 0 ? fdopendir(fd) : nullptr;
+        if (fd >= 0 && mDir == nullptr)
+        {
+            const int error = errno;
+            close(fd);
+            errno = error;
+        }
+    }
     if (mDir == nullptr)
         mError = errno != 0 ? errno : EIO;
     mFolder = folder;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace sys
@@ -43,6 +44,13 @@ constexpr int kSystemPathBytes = 4096;
 // Absolute form of a path, resolved against the working folder and with "." and ".." components and
 // repeated separators folded away, without touching the disk. "" for an empty path.
 std::string GetFullPath(const std::string& path);
+
+// Holds `folder` open for the run, so that every call below on a file directly in it (or on the
+// folder itself) is made relative to it: on a folder over a network, a path looked up part by part
+// costs a request to the server for each part, and this one part. False when it cannot be opened.
+bool HoldFolder(const std::string& folder);
+// Whether `folder` is the folder held: it was there when it was held, and is not looked for again.
+bool IsHeldFolder(const std::string& folder);
 
 // Access test with the runtime's mode numbers: 0 exists, 2 writable, 4 readable, 6 both.
 bool PathAccess(const std::string& path, int mode);
@@ -89,6 +97,10 @@ std::FILE* OpenRegularFile(const std::string& path, bool append, std::string& re
 // set (EISDIR for a folder, ELOOP for a link, ENXIO for any other kind of file).
 std::FILE* OpenRegularFileAtName(const std::string& path, bool update, std::string& reason,
                                  bool& refused);
+// How many names the open file has (the file at `path` it was opened at): 1 while it is still that
+// name's alone, 0 once it was removed, more once another name was given to it. -1 when it cannot be
+// told.
+int OpenFileNames(std::FILE* stream, const std::string& path);
 // The marker of the whole-file writes' temporary names; the start-up sweep looks for it.
 constexpr const char* kTemporaryMarker = ".tmp";
 // Creates the new file that a whole-file write fills before it is renamed over `path`, named
@@ -168,6 +180,27 @@ enum class LockResult
 // LockFile as asked in `request`; the handle, or -1 with the reason and what happened in `result`.
 int LockFile(const std::string& path, const LockRequest& request, std::string& reason,
              LockResult& result);
+
+// A lock file kept open between the holds of one data file's saves, where each open and close is
+// a request a network folder answers late. Held, it is as LockFile's; let go, it stays open
+// unlocked, which excludes no one. It is taken again only while the name is still that file (one
+// removed or replaced since is opened anew); a stand-in is never kept. One thread holds it at a
+// time: another takes the lock through a description of its own.
+struct KeptLockFile
+{
+    std::mutex mUse;
+    int mFd = -1;
+    uint64_t mDevice = 0;
+    uint64_t mInode = 0;
+};
+// LockFile through `kept`: the handle, or -1 as LockFile's. `keptHeld`: the handle is kept's,
+// which LetGoOfKeptLock lets go of (on the same thread); any other is UnlockFile's to free.
+int LockKeptFile(const std::string& path, const LockRequest& request, std::string& reason,
+                 LockResult& result, KeptLockFile& kept, bool& keptHeld);
+// Lets go of kept's lock held by this thread, leaving its file open.
+void LetGoOfKeptLock(KeptLockFile& kept);
+// Closes kept's file beside the caller, which a folder that does not answer the close never holds.
+void CloseKeptLockFile(KeptLockFile& kept);
 // With `standIn`, where the lock file cannot be flocked (a file system without flock, answering
 // ENOLCK or EOPNOTSUPP; one at the name owned by another user; a folder or anything else there),
 // the lock is the file "<path>.x" made new (O_EXCL), waited for as a flock is. Its holder flocks it
@@ -184,7 +217,8 @@ constexpr int64_t kExclusiveLockStaleMs = 60000;
 // Whether the lock file at `path` is still the file `handle` locks: one removed or replaced since
 // is no lock any more, since another process may lock the new file at the name. A stand-in held is
 // touched: its time counts from this check.
-bool LockStillHeld(int handle, const std::string& path);
+// `kept`: the kept lock file (below) when `handle` is its, whose identity is known.
+bool LockStillHeld(int handle, const std::string& path, const KeptLockFile* kept = nullptr);
 // Whether the lock `handle` holds is a stand-in "<path>.x".
 bool LockIsStandIn(int handle);
 // Releases the lock and closes its file; the file stays, since another process may be opening it

@@ -8,6 +8,7 @@
 #include "platform/files/file_layer.h"
 #include "platform/log.h"
 #include "support/files.h"
+#include "support/fuse_mount.h"
 #include "sys/files/paths.h"
 
 #include <gtest/gtest.h>
@@ -1460,6 +1461,48 @@ TEST_F(PrefsCopiesTest, ASaveWithoutTheLockIsPutOffAndItsWaitIsNotRepeated)
     EXPECT_EQ(file->GetInt("musiclevel", -1), 500);
     EXPECT_EQ(GetFileLockWait("user:prefs.dat"), 0u);
     SetFileLockWait(kFileLockWaitMs);
+}
+
+// On a folder over a network each open and close is a request a save waits for: a save keeps its
+// lock file open for the next, which takes it again only while the name is still that file. One
+// removed and made anew, held by another copy, keeps this copy's save out.
+TEST_F(PrefsCopiesTest, ASavesLockFileIsKeptOpenAndTakenAgainOnlyWhileItIsTheFileAtItsName)
+{
+    const fs::path source = mRoot / "source";
+    const fs::path mounted = mRoot / "mounted";
+    fs::create_directories(source);
+    testsupport::FuseMount mount(source, mounted);
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.Error();
+    ClearPathMap();
+    SetDataFolders(TString(mounted.c_str()), TString((mRoot / "common").c_str()), TString());
+    {
+        auto a = Copy();
+        MakePlayer(*a, "Ann");
+        ASSERT_TRUE(a->SetString("progress", "hall", 0, true)) << LogText();
+        const size_t opens = mount.Requests("OPEN");
+        ASSERT_TRUE(a->SetInt("soundlevel", 250, -1, true)) << LogText();
+        EXPECT_EQ(mount.Requests("OPEN"), opens);
+
+        fs::remove(source / "prefs.dat.lock");
+        SetFileLockWait(50);
+        std::string reason;
+        sys::LockRequest request;
+        sys::LockResult result = sys::LockResult::kRefused;
+        const fs::path lock = mounted / "prefs.dat.lock";
+        const int held = sys::LockFile(lock.string(), request, reason, result);
+        ASSERT_GE(held, 0) << reason;
+        EXPECT_FALSE(a->SetInt("musiclevel", 500, -1, true));
+        EXPECT_NE(LogText().find("ERROR: The lock '" + lock.string() +
+                                 "' could not be taken (another process holds it for 50 ms)"),
+                  std::string::npos)
+            << LogText();
+        sys::UnlockFile(held);
+        EXPECT_TRUE(a->SavePending());
+        EXPECT_EQ(Copy()->GetInt("musiclevel", -1), 500);
+        SetFileLockWait(kFileLockWaitMs);
+    }
+    ClearPathMap();
 }
 
 // The closing save cannot be made (the lock held for good by a copy stopped in its save): the

@@ -4,6 +4,7 @@
 
 #include "support/environment.h"
 #include "support/files.h"
+#include "support/fuse_mount.h"
 
 #include <gtest/gtest.h>
 
@@ -346,3 +347,39 @@ TEST(Paths, AppendsAndOpensAtTheNameRefuseLinksAndWriteAFileOfTheirOwn)
     ASSERT_NE(followed, nullptr) << reason;
     std::fclose(followed);
 }
+
+namespace
+{
+// A folder held open for the run (the data folder, over a network) names its files without a
+// lookup of each folder on the way: a whole-file write through a temporary and the looks at the
+// file ask the mount for the names in the folder alone.
+TEST(HeldFolderTest, FilesInAHeldFolderCostAMountNoLookupOfTheFoldersOnTheWay)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder root("mw_held_folder");
+    fs::create_directories(root.Path() / "source/a/b");
+    testsupport::FuseMount mount(root.Path() / "source", root.Path() / "home");
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.Error();
+    const std::string folder = (root.Path() / "home/a/b").string();
+    ASSERT_TRUE(sys::HoldFolder(folder + "/"));
+    EXPECT_TRUE(sys::IsHeldFolder(folder));
+    const size_t before = mount.Requests("LOOKUP");
+    std::string temporary;
+    std::string reason;
+    std::FILE* file =
+        sys::CreateTemporaryFile(folder + "/prefs.dat", sys::kTemporaryMarker, temporary, reason);
+    ASSERT_NE(file, nullptr) << reason;
+    EXPECT_EQ(std::fwrite("x", 1, 1, file), 1u);
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_TRUE(sys::RenameFile(temporary, folder + "/prefs.dat"));
+    sys::LetGoOfTemporary(temporary);
+    sys::FileStat st;
+    EXPECT_TRUE(sys::StatPath(folder + "/prefs.dat", st));
+    EXPECT_TRUE(sys::IdentifyFile(folder + "/prefs.dat").exists);
+    EXPECT_TRUE(sys::FlushFolderToDisk(folder));
+    // The temporary's name, the rename's two and the two looks: one each.
+    EXPECT_LE(mount.Requests("LOOKUP") - before, 5u);
+    EXPECT_EQ(testsupport::ReadFile(root.Path() / "source/a/b/prefs.dat"), "x");
+}
+} // namespace

@@ -1,0 +1,235 @@
+// A home folder over a slow network, served through a real user-space mount that answers one
+// request at a time, each late: a new player's whole game is kept in both shared files, her first
+// save lands during play, and the start keeps the word it gives on the folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/location_plays.h"
+#include "e2e/saved_versions.h"
+#include "support/fuse_mount.h"
+
+#include <signal.h>
+
+namespace
+{
+using namespace e2etest;
+using testsupport::FuseMount;
+
+// From the players' screen: "New player", the name, "OK"; the player's row chosen.
+constexpr const char* kNewPlayerButton = "click 280 406\n";
+constexpr const char* kNameOk = "click 400 276\n";
+constexpr const char* kSelectPlayer = "click 280 462\n";
+
+class SlowHomeFolderTest : public ScreenProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenProgramTest::SetUp();
+        // The data folder lies two folders below the mount, as a home folder's game folder does:
+        // each path the program names costs a lookup of each.
+        fs::create_directories(mRoot / "home");
+        mMount = std::make_unique<FuseMount>(mRoot / "home", mRoot / "data");
+        if (!mMount->Ok())
+            GTEST_SKIP() << mMount->Error();
+        fs::create_directories(mVersions);
+        mRunEnv = {"MURKWELL_SAVE_VERSIONS=" + mVersions.string()};
+        mErrorFile = mRoot / "errors.txt";
+        mEndLimitMs = 1800000;
+    }
+    void TearDown() override
+    {
+        ScreenProgramTest::TearDown();
+        mMount.reset();
+    }
+
+    // The files as the source folder holds them: the test reads them without asking the mount.
+    fs::path Source(const std::string& name) const { return mRoot / "home/Tovrix/Murkwell" / name; }
+    std::string Log() const { return ReadFile(Source("logfile.txt")); }
+
+    int StartTraced(const std::string& script, const std::string& options = "")
+    {
+        mOutput = mRoot / ("output" + std::to_string(mRuns + 1) + ".txt");
+        mOutputFile = mOutput;
+        const int pid = StartScripted(mRepository, script,
+                                      {"options=trace=1&start=scripts/mainmenu.lua" + options});
+        mOutputFile.clear();
+        return pid;
+    }
+    Traces TracesSoFar() const { return TraceLines(ReadFile(mOutput)); }
+
+    // Until `done` holds; false (said) when the program ended first or the limit passed.
+    bool Until(int pid, const std::function<bool()>& done, const std::string& what)
+    {
+        const uint32_t start = LoadTimeMs();
+        int code = 0;
+        while (!done())
+        {
+            if (sys::WaitProcess(pid, 0, code) || LoadTimeMs() - start > mEndLimitMs)
+            {
+                ADD_FAILURE() << "never came: " << what << "\n"
+                              << testing::PrintToString(TracesSoFar()) << "\n"
+                              << ReadFile(mErrorFile) << Log();
+                return false;
+            }
+            sys::SleepMs(50);
+        }
+        return true;
+    }
+    bool UntilTraced(int pid, const std::string& trace)
+    {
+        return Until(
+            pid,
+            [&]
+            {
+                const Traces traces = TracesSoFar();
+                return std::find(traces.begin(), traces.end(), trace) != traces.end();
+            },
+            "the trace " + trace);
+    }
+
+    std::string Scores() const { return DumpHiscores(Source("hiscore.dat")); }
+
+    static std::vector<std::string> FileLines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::unique_ptr<FuseMount> mMount;
+    fs::path mVersions = mRoot / "versions";
+    fs::path mOutput;
+};
+
+struct SlowRun
+{
+    const char* mName;
+    int mDelayMs;
+    // The folder holds a returning player's files (Bob's); else it is empty.
+    bool mReturning;
+};
+
+// Named in the test's name as it is in its list (the build's labels find it so).
+void PrintTo(const SlowRun& run, std::ostream* out)
+{
+    *out << run.mName;
+}
+
+class WholeGameOnASlowFolderTest : public SlowHomeFolderTest,
+                                   public ::testing::WithParamInterface<SlowRun>
+{
+};
+
+// A new player made on the players' screen plays the whole game, to the credits and the quit
+// question's "Yes": the program ends by itself, and both files hold her, her time and the returning
+// player's. Her first save was put in place before her first location's completion.
+TEST_P(WholeGameOnASlowFolderTest, ANewPlayersWholeGameIsKeptInBothFiles)
+{
+    const SlowRun run = GetParam();
+    if (run.mReturning)
+    {
+        const int made = StartTraced("focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) +
+                                     "wait 60\ntext Bob\nwait 10\n" + kNameOk +
+                                     "await \"location 0\"\nwait 80\nclose\n");
+        ASSERT_GT(made, 0);
+        ASSERT_EQ(WaitForEnd(made), 0);
+        ASSERT_NE(Scores().find("name \"Bob\""), std::string::npos) << Scores();
+        fs::remove_all(mVersions);
+        fs::create_directories(mVersions);
+    }
+    mMount->SetDelayMs(run.mDelayMs);
+    const std::string front = "focus gained\nawait menu\nwait 40\n" +
+                              ClickLine(menupoints::kPlayers) + "wait 60\n" + kNewPlayerButton +
+                              "wait 36\ntext Ann\nwait 3\n" + kNameOk + "wait 20\n" +
+                              kSelectPlayer + "await \"profile Ann\"\nwait 60\n" +
+                              ClickLine(menupoints::kPlay) + "await \"location 0\"\nwait 80\n";
+    const std::string script = front + WalkthroughScript("gatehouse");
+    const int pid = StartTraced(script);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    const std::string errors = ReadFile(mErrorFile);
+    EXPECT_EQ(errors.find("lost"), std::string::npos) << errors;
+    // Her record past the last location (its location byte), and her time (its first four, the
+    // score) in her row.
+    std::vector<uint8_t> record;
+    for (const Slot& slot : ParseDump(DumpPrefs(Source("prefs.dat"))))
+        if (slot.contains("name") && slot.contains("playerdata") &&
+            std::string(reinterpret_cast<const char*>(slot.at("name").data())) == "Ann")
+            record = slot.at("playerdata");
+    ASSERT_GE(record.size(), 10u) << DumpPrefs(Source("prefs.dat"));
+    EXPECT_EQ(record[8], 3) << DumpPrefs(Source("prefs.dat"));
+    const uint32_t time = uint32_t(record[0]) | uint32_t(record[1]) << 8 |
+                          uint32_t(record[2]) << 16 | uint32_t(record[3]) << 24;
+    EXPECT_GT(time, 60000u);
+    const std::string scores = Scores();
+    EXPECT_NE(scores.find("score " + std::to_string(time) + " name \"Ann\""), std::string::npos)
+        << scores;
+    if (run.mReturning)
+    {
+        EXPECT_NE(DumpPrefs(Source("prefs.dat")).find("name = \"Bob\""), std::string::npos);
+        EXPECT_NE(scores.find("name \"Bob\""), std::string::npos) << scores;
+    }
+    // Her first version in place before the line that awaits the Gatehouse's completion was done.
+    // The input script's lines count from 1, comments and all.
+    const int completion =
+        1 + static_cast<int>(std::count(
+                script.begin(), script.begin() + script.find("await \"complete 0\"\n"), '\n'));
+    int first = 0;
+    for (const SavedVersion& version : ReadSavedVersions(mVersions))
+        if (version.mFile == "prefs.dat" &&
+            DumpPrefs(version.mPath).find("name = \"Ann\"") != std::string::npos)
+        {
+            first = version.mLine;
+            break;
+        }
+    EXPECT_GT(first, 0) << "no version holds her";
+    EXPECT_LT(first, completion);
+}
+
+// A start on a folder answering each request 400 ms late, that holds a returning player's files:
+// the menu greets her within the bound the start states for the folder.
+TEST_F(SlowHomeFolderTest, AStartOnASlowFolderShowsTheMenuWithinItsWord)
+{
+    const int made = StartTraced("focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) +
+                                 "wait 60\ntext Bob\nwait 10\n" + kNameOk +
+                                 "await \"location 0\"\nwait 80\nclose\n");
+    ASSERT_GT(made, 0);
+    ASSERT_EQ(WaitForEnd(made), 0);
+    mMount->SetDelayMs(400);
+    mErrorFile = mRoot / "errors_start.txt";
+    const uint32_t start = LoadTimeMs();
+    const int pid = StartTraced("focus gained\nawait menu\n");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(UntilTraced(pid, "menu Bob"));
+    const uint32_t took = LoadTimeMs() - start;
+    const std::string errors = ReadFile(mErrorFile);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    // Some seventy requests, each late; the program's own start is a second or two. Before, the
+    // log's lines and the lookups of each folder on the way held it 105 s.
+    EXPECT_LT(took, 60000u) << errors;
+    // What held it is said, each step with the bound it kept.
+    for (const std::string& line : FileLines(errors))
+        EXPECT_TRUE(line.find("did not answer") != std::string::npos ||
+                    line.find("not answering") != std::string::npos ||
+                    line.find("no answer") != std::string::npos ||
+                    line.find("answered its read late") != std::string::npos)
+            << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, WholeGameOnASlowFolderTest,
+                         ::testing::Values(SlowRun{"Returning100", 100, true},
+                                           SlowRun{"Returning200", 200, true}),
+                         [](const auto& info) { return std::string(info.param.mName); });
+
+} // namespace
