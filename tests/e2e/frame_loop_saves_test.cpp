@@ -695,6 +695,15 @@ bool Exiting(int pid)
     return state == "Z" || (flags & kExitingFlag) != 0;
 }
 
+// When the process began its exit, looked at from `began` for 30 s at most. Nothing of the mount
+// is read meanwhile: the test's own read would wait too.
+uint32_t WhenExiting(int pid, uint32_t began)
+{
+    while (!Exiting(pid) && LoadTimeMs() - began < 30000)
+        sys::SleepMs(20);
+    return LoadTimeMs();
+}
+
 // The data folder stops answering as the game ends: the removal of the single-instance lock's
 // notice channel never answers. After "Yes" on the quit question the end goes on without it within
 // the close's deadline, says so, and ends with status 0; a quit request during the end ends it at
@@ -781,10 +790,7 @@ TEST_F(CloseSavesTest, AMountStoppedAtTheQuitQuestionHoldsNoEnd)
             ASSERT_EQ(kill(pid, SIGTERM), 0);
         }
         const uint32_t asked = LoadTimeMs();
-        // Nothing of the mount is read meanwhile: the test's own read would wait too.
-        while (!Exiting(pid) && LoadTimeMs() - began < 30000)
-            sys::SleepMs(20);
-        const uint32_t ended = LoadTimeMs();
+        const uint32_t ended = WhenExiting(pid, began);
         const std::string errors = ReadFile(mErrorFile);
         mount.Resume();
         EXPECT_EQ(WaitForEnd(pid), 0);
@@ -827,10 +833,7 @@ TEST_F(CloseSavesTest, AMountStoppedAtACompletionHoldsNoEnd)
     mount.Stop();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     const uint32_t began = LoadTimeMs();
-    // Nothing of the mount is read meanwhile: the test's own read would wait too.
-    while (!Exiting(pid) && LoadTimeMs() - began < 30000)
-        sys::SleepMs(20);
-    const uint32_t ended = LoadTimeMs();
+    const uint32_t ended = WhenExiting(pid, began);
     mount.Resume();
     EXPECT_EQ(WaitForEnd(pid), 0);
     const std::string errors = ReadFile(mErrorFile);

@@ -5,6 +5,7 @@
 #include "sys/files/folder_faults.h"
 #include "sys/files/save_waits.h"
 #include "sys/process/process.h"
+#include "sys/process/threads.h"
 
 #include <atomic>
 #include <cerrno>
@@ -1091,7 +1092,7 @@ void CloseKeptLockFile(KeptLockFile& kept)
         return;
     // A close asks a network folder to flush, and waits for its answer: beside the end, which a
     // folder that stopped answering must not hold.
-    std::thread([fd = kept.mFd] { close(fd); }).detach();
+    StartThread("kept lock close", [fd = kept.mFd] { close(fd); }).detach();
     kept.mFd = -1;
 }
 
