@@ -912,8 +912,8 @@ TEST_F(CloseSavesTest, ASlowFolderKeepsTheRecordAndTheScores)
             pid,
             [&]
             {
-                if (HoldsOpen(pid, File("prefs.dat.lock")) ||
-                    HoldsOpen(pid, File("hiscore.dat.lock")))
+                if (HoldsLock(pid, File("prefs.dat.lock")) ||
+                    HoldsLock(pid, File("hiscore.dat.lock")))
                     quietSince = LoadTimeMs();
                 return written() && LoadTimeMs() - quietSince >= 2000;
             },

@@ -12,6 +12,7 @@
 #include <png.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -88,6 +90,32 @@ inline bool HoldsOpen(int pid, const fs::path& file)
     {
         std::error_code unread;
         if (fs::read_symlink(entry.path(), unread) == file)
+            return true;
+    }
+    return false;
+}
+
+// Whether the process holds its lock on the file (a save on its way): a saver may keep its lock
+// file open between saves, so an open file says nothing.
+inline bool HoldsLock(int pid, const fs::path& file)
+{
+    struct stat st
+    {
+    };
+    if (stat(file.c_str(), &st) != 0)
+        return false;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+    {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, mode, holder, where;
+        fields >> number >> kind;
+        if (kind == "->")
+            fields >> kind;
+        fields >> advisory >> mode >> holder >> where;
+        const size_t inode = where.rfind(':');
+        if (kind == "FLOCK" && holder == std::to_string(pid) && inode != std::string::npos &&
+            where.substr(inode + 1) == std::to_string(st.st_ino))
             return true;
     }
     return false;
