@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -695,6 +696,17 @@ bool Exiting(int pid)
     return state == "Z" || (flags & kExitingFlag) != 0;
 }
 
+// The data folder served through a real user-space mount of a folder beside it, the only copy
+// running on it.
+std::unique_ptr<testsupport::FuseMount> MountTheDataFolder(fs::path root, bool& multiple,
+                                                           std::vector<std::string>& env)
+{
+    multiple = false;
+    env.clear();
+    fs::create_directories(root / "home/Tovrix/Murkwell");
+    return std::make_unique<testsupport::FuseMount>(root / "home", root / "data");
+}
+
 // When the process began its exit, looked at from `began` for 30 s at most. Nothing of the mount
 // is read meanwhile: the test's own read would wait too.
 uint32_t WhenExiting(int pid, uint32_t began)
@@ -762,13 +774,9 @@ TEST_F(CloseSavesTest, AFolderThatStopsAtTheEndHoldsNoEnd)
 TEST_F(CloseSavesTest, AMountStoppedAtTheQuitQuestionHoldsNoEnd)
 {
     mEndLimitMs = 60000;
-    mMultiple = false;
-    mRunEnv.clear();
-    const fs::path source = mRoot / "home";
-    fs::create_directories(source / "Tovrix/Murkwell");
-    testsupport::FuseMount mount(source, mRoot / "data");
-    if (!mount.Ok())
-        GTEST_SKIP() << mount.Error();
+    const auto mount = MountTheDataFolder(mRoot, mMultiple, mRunEnv);
+    if (!mount->Ok())
+        GTEST_SKIP() << mount->Error();
     const int made = StartTraced(NewPlayer("Ann") + "wait 80\nclose\n", kFromTheMenu);
     ASSERT_GT(made, 0);
     ASSERT_EQ(WaitForEnd(made), 0);
@@ -781,7 +789,7 @@ TEST_F(CloseSavesTest, AMountStoppedAtTheQuitQuestionHoldsNoEnd)
             StartTraced("focus gained\nwait 40\nkey 27\nawait quitverify\n", kFromTheMenu);
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(UntilTraced(pid, "quitverify"));
-        mount.Stop();
+        mount->Stop();
         ASSERT_EQ(kill(pid, SIGTERM), 0);
         const uint32_t began = LoadTimeMs();
         if (requests > 1)
@@ -792,7 +800,7 @@ TEST_F(CloseSavesTest, AMountStoppedAtTheQuitQuestionHoldsNoEnd)
         const uint32_t asked = LoadTimeMs();
         const uint32_t ended = WhenExiting(pid, began);
         const std::string errors = ReadFile(mErrorFile);
-        mount.Resume();
+        mount->Resume();
         EXPECT_EQ(WaitForEnd(pid), 0);
         // The deadline and the watch's second are 9 s; an end that waited on the mount never came.
         EXPECT_LT(ended - began, 30000u) << errors;
@@ -819,22 +827,18 @@ TEST_F(CloseSavesTest, AMountStoppedAtTheQuitQuestionHoldsNoEnd)
 TEST_F(CloseSavesTest, AMountStoppedAtACompletionHoldsNoEnd)
 {
     mEndLimitMs = 300000;
-    mMultiple = false;
-    mRunEnv.clear();
-    const fs::path source = mRoot / "home";
-    fs::create_directories(source / "Tovrix/Murkwell");
-    testsupport::FuseMount mount(source, mRoot / "data");
-    if (!mount.Ok())
-        GTEST_SKIP() << mount.Error();
+    const auto mount = MountTheDataFolder(mRoot, mMultiple, mRunEnv);
+    if (!mount->Ok())
+        GTEST_SKIP() << mount->Error();
     const std::vector<std::string> play = PlayLines(WalkthroughScript("front", "journey"));
     const int pid = StartTraced(Joined(play, 0, play.size()) + "await map\n", "");
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(UntilTraced(pid, "complete 0"));
-    mount.Stop();
+    mount->Stop();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     const uint32_t began = LoadTimeMs();
     const uint32_t ended = WhenExiting(pid, began);
-    mount.Resume();
+    mount->Resume();
     EXPECT_EQ(WaitForEnd(pid), 0);
     const std::string errors = ReadFile(mErrorFile);
     EXPECT_LT(ended - began, 30000u) << errors;
