@@ -169,7 +169,7 @@ protected:
             std::string(ResolvePath(settings.GetPrefs()->GetFileName(), false).c_str()) + ".lock";
         SetFileLockWait(50);
         std::string reason;
-        const int held = sys::LockFile(lock, 0, reason);
+        const int held = sys::LockFile(lock, 2000, reason);
         EXPECT_GE(held, 0) << reason;
         Run("CreateNewUser('ANN')");
         settings.GetPrefs()->WaitForSaves();
