@@ -20,6 +20,7 @@
 #include "platform/files/file_layer.h"
 #include "platform/shell/application.h"
 #include "platform/shell/platform_main.h"
+#include "render/textures/texture.h"
 #include "script/script.h"
 #include "sys/clock.h"
 #include "sys/window/events.h"
@@ -195,6 +196,7 @@ public:
             }
         for (int tick = 0; tick < kMostTicks && !mEnded && FindGameplay() != nullptr; ++tick)
             Tick();
+        TTexture::RewindKeptTextures();
         OpenLocation(record);
         mGameplay = nullptr;
         mFinished = false;
@@ -264,11 +266,17 @@ int CheckMain(TApplication* application, const char*)
     {
         Driver driver(application, game);
         sys::PushWindowEvent(sys::WindowEventKind::FocusGained);
+        // The play draws nothing (no move reads a drawn pixel: the hit tests read the pictures'
+        // masks), and a location opened again finds its pictures already read.
+        if (TWindowManager* manager = GetWindowManager())
+            manager->SetDrawingSuspended(true);
+        TTexture::KeepFileTextures(true);
         driver.Tick();
         OpenLocation({});
         if (driver.Settle() || driver.Finished())
             (*gSession)(driver);
     }
+    TTexture::KeepFileTextures(false);
     game.Stop(application);
     sys::SetCursorPosOverride(false);
     return 0;
