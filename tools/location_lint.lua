@@ -1900,8 +1900,10 @@ local function Apply(s, act)
     return Settle(t)
 end
 -- Every moment play can come to from `start`, whatever the player does in whatever order (up to
--- kMostMoments); which of them can still reach the end; and every fact any of them held.
-local kMostMoments = 1000
+-- kMostMoments); which of them can still reach the end; and every fact any of them held. Past the
+-- bound the game's own search judges (a dozen independent clicks make thousands of moments here,
+-- each read in the script engine, where the game's search ends them in a few).
+local kMostMoments = 300
 local function Explore(start)
     local seen = {}
     for _, key in ipairs(kSeen) do

@@ -945,6 +945,51 @@ TEST_F(AuthoringMistakesTest, TheCheckJudgesLocationsOfManyIndependentClicks)
     }
 }
 
+// The check's play of a few planted rows under the sanitizers, where a bad read or write in it
+// shows (the optimised tree plays every row, and the game's walk of each): a pass on the order the
+// check found, candles and objects of parts the runner's search ends, a pass only the search
+// finds, and "never" from the search with its returns to earlier moments, each naming its entity.
+TEST_F(AuthoringMistakesTest, AFewPlantedRowsOfTheChecksPlayUnderTheSanitizers)
+{
+    int status = -1;
+    for (const std::string& lua : {std::string(), ManyClicks(8, 4)})
+    {
+        Plant(lua);
+        EXPECT_EQ(Check(mGame, status), kLocation + ": no faults\n");
+        EXPECT_EQ(status, 0);
+    }
+    const std::string picked[] = {
+        "g.events[2].areastodeactivate = { 'area_backdoor' }",
+        "g.gatehouse.areas[4].events = { gatekey = { eventname = 'fill_lamp' } }",
+        "g.events[2].inventorytodeactivate = { 'oilcan', 'lampglass' }",
+        "g.events[1].inventorytoequip = 'crank'",
+    };
+    size_t played = 0;
+    for (const Mistake& mistake : kMistakes)
+    {
+        const std::string lua = mistake.lua;
+        if ((mistake.load != kStuck && mistake.load != kFinishes) ||
+            std::none_of(std::begin(picked), std::end(picked),
+                         [&](const std::string& row)
+                         { return lua.find(row) != std::string::npos; }))
+            continue;
+        SCOPED_TRACE(lua);
+        ++played;
+        Plant(lua);
+        const std::string output = Check(mGame, status);
+        if (mistake.load == kFinishes)
+            EXPECT_EQ(output, kLocation + ": no faults\n");
+        else
+            EXPECT_NE(output.find(kLocation + ": " + mistake.check), std::string::npos) << output;
+        EXPECT_EQ(output.find(kLocation + ": the location can never be finished") !=
+                      std::string::npos,
+                  mistake.load == kStuck)
+            << output;
+        EXPECT_EQ(status, mistake.load == kStuck ? 1 : 0);
+    }
+    EXPECT_EQ(played, std::size(picked));
+}
+
 // Mistakes drawn at random, each judged by the check and played by the game's walk: no location
 // the check calls unfinishable does the game finish, and each the check passes the game plays to
 // its end, or the check's order of play is one the walk does not take (said by the check's play). A
