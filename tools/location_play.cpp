@@ -57,6 +57,7 @@ constexpr uint32_t kStepMs = 100;
 // Where the HUD's bar begins; the picture above it takes the scene's clicks.
 constexpr int kPictureBottom = 500;
 constexpr int kGrid = 3;
+constexpr int kCoarseGrid = 12;
 
 std::string gOpenerText;
 std::string gLocationText;
@@ -321,33 +322,38 @@ void RunSession(const std::string& assets, const std::string& location, Session 
 }
 
 // A point of the picture above `bottom`, within `rect`, where `takes` holds: the one nearest the
-// middle of all such points, so that a click lands well inside what takes it.
+// middle of all such points, so that a click lands well inside what takes it. A coarse look
+// first (each point tried is a hit test of every entity), the fine one only where it finds none.
 std::optional<TPoint> FindPoint(TRect rect, int bottom, const std::function<bool(TPoint)>& takes)
 {
     rect.left = std::max(rect.left, 0);
     rect.top = std::max(rect.top, 0);
     rect.right = std::min(rect.right, 800);
     rect.bottom = std::min(rect.bottom, bottom);
-    std::vector<TPoint> points;
-    long sumX = 0;
-    long sumY = 0;
-    for (int y = rect.top; y < rect.bottom; y += kGrid)
-        for (int x = rect.left; x < rect.right; x += kGrid)
-            if (takes(TPoint{x, y}))
-            {
-                points.push_back(TPoint{x, y});
-                sumX += x;
-                sumY += y;
-            }
-    if (points.empty())
-        return std::nullopt;
-    const long midX = sumX / static_cast<long>(points.size());
-    const long midY = sumY / static_cast<long>(points.size());
-    const auto distance = [&](const TPoint& p)
-    { return (p.x - midX) * (p.x - midX) + (p.y - midY) * (p.y - midY); };
-    return *std::min_element(points.begin(), points.end(),
-                             [&](const TPoint& a, const TPoint& b)
-                             { return distance(a) < distance(b); });
+    for (const int grid : {kCoarseGrid, kGrid})
+    {
+        std::vector<TPoint> points;
+        long sumX = 0;
+        long sumY = 0;
+        for (int y = rect.top; y < rect.bottom; y += grid)
+            for (int x = rect.left; x < rect.right; x += grid)
+                if (takes(TPoint{x, y}))
+                {
+                    points.push_back(TPoint{x, y});
+                    sumX += x;
+                    sumY += y;
+                }
+        if (points.empty())
+            continue;
+        const long midX = sumX / static_cast<long>(points.size());
+        const long midY = sumY / static_cast<long>(points.size());
+        const auto distance = [&](const TPoint& p)
+        { return (p.x - midX) * (p.x - midX) + (p.y - midY) * (p.y - midY); };
+        return *std::min_element(points.begin(), points.end(),
+                                 [&](const TPoint& a, const TPoint& b)
+                                 { return distance(a) < distance(b); });
+    }
+    return std::nullopt;
 }
 
 // What the road gives a plain click at `point` of the shown scene, with nothing in the hand: an
