@@ -36,6 +36,16 @@ inline std::string ReadBytes(const std::string& path)
 struct LintResult
 {
     std::vector<std::string> faults;
+    // The order of play the check found to end the location, a step a line ("<kind>\t<entity>\t
+    // <object>\t<scene>"), for the game to play; and the ways ("<area>\t<from>\t<to>") it walks.
+    // No order when the check found none.
+    std::vector<std::string> order;
+    std::vector<std::string> ways;
+    // Each puzzle scene and the event its solving runs ("<scene>\t<event>").
+    std::vector<std::string> solves;
+    // The faults that say the location can never be finished, with their causes: the game's
+    // play stands by them or takes them back.
+    std::vector<std::string> never;
     // "kind name" of each name the tables use.
     std::vector<std::string> needs;
     // "label sound" of each conversation line.
@@ -352,6 +362,14 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
     {
         if (line.rfind("fault ", 0) == 0)
             result.faults.push_back(line.substr(6));
+        else if (line.rfind("order ", 0) == 0)
+            result.order.push_back(line.substr(6));
+        else if (line.rfind("way ", 0) == 0)
+            result.ways.push_back(line.substr(4));
+        else if (line.rfind("never ", 0) == 0)
+            result.never.push_back(line.substr(6));
+        else if (line.rfind("solve ", 0) == 0)
+            result.solves.push_back(line.substr(6));
         else if (line.rfind("need ", 0) == 0)
             result.needs.push_back(line.substr(5));
         else if (line.rfind("voice ", 0) == 0)

@@ -1765,6 +1765,9 @@ local function FindAtOnce(s)
                 and type(inventory[i.inventory].event) ~= "string"
                 and Reach({ at = scene, on = s.on, done = s.done })[s.at] then
                 Find(s, i)
+                if s.took ~= nil then
+                    table.insert(s.took, i.name)
+                end
                 any = true
             end
         end
@@ -1869,6 +1872,8 @@ local function Actions(s)
 end
 local function Apply(s, act)
     local t = Snapshot(s)
+    -- The finds taken at once on the way, which the game's play of the order makes too.
+    t.took = {}
     if act.kind == "armed" then
         t.armed[act.what] = nil
         Run(t, act.what, {})
@@ -1895,14 +1900,17 @@ local function Apply(s, act)
     return Settle(t)
 end
 -- Every moment play can come to from `start`, whatever the player does in whatever order (up to
--- kMostMoments); which of them can still reach the end; and every fact any of them held.
-local kMostMoments = 5000
+-- kMostMoments); which of them can still reach the end; and every fact any of them held. Past the
+-- bound the game's own search judges (a dozen independent clicks make thousands of moments here,
+-- each read in the script engine, where the game's search ends them in a few).
+local kMostMoments = 300
 local function Explore(start)
     local seen = {}
     for _, key in ipairs(kSeen) do
         start[key] = start[key] or {}
         seen[key] = start[key]
     end
+    start.took = {}
     Settle(start)
     local nodes, index, edges = { start }, { [Key(start)] = 1 }, {}
     local union = { reach = {} }
@@ -1934,7 +1942,7 @@ local function Explore(start)
                 end
             end
             if index[key] ~= nil then
-                table.insert(edges[at], { to = index[key], act = act })
+                table.insert(edges[at], { to = index[key], act = act, took = t.took })
             end
         end
         at = at + 1
@@ -1978,6 +1986,63 @@ if initial ~= nil and first ~= nil then
     Run(start, g.initial_event, {})
     local play = Explore(start)
     local played = play.union
+    -- The check's verdict is the game's to give: an order that ends the location, the shortest
+    -- found, for the game's own play to follow, and the ways it walks between the steps' scenes.
+    if played.complete then
+        local from, queue, goal = { [1] = false }, { 1 }, nil
+        while table.getn(queue) > 0 and goal == nil do
+            local n = table.remove(queue, 1)
+            if play.nodes[n].complete then
+                goal = n
+            end
+            for _, edge in ipairs(play.edges[n] or {}) do
+                if from[edge.to] == nil then
+                    from[edge.to] = { at = n, edge = edge }
+                    table.insert(queue, edge.to)
+                end
+            end
+        end
+        local path = {}
+        while goal ~= nil and from[goal] do
+            table.insert(path, 1, from[goal].edge)
+            goal = from[goal].at
+        end
+        local function Say(kind, name, object, scene)
+            table.insert(lines, "order " .. kind .. "\t" .. tostring(name) .. "\t"
+                .. tostring(object or "") .. "\t" .. tostring(scene or ""))
+        end
+        local function Took(list)
+            for _, name in ipairs(list or {}) do
+                Say("item", name, "", items[name])
+            end
+        end
+        Took(start.took)
+        for _, edge in ipairs(path) do
+            local act = edge.act
+            if act.kind == "armed" or act.kind == "letgo" then
+                Say(act.kind, act.what)
+            elseif act.kind == "event" then
+                Say("area", act.area, "", areaScenes[act.area])
+            elseif act.kind == "use" then
+                Say("use", act.area, act.object, areaScenes[act.area])
+            elseif act.kind == "item" then
+                Say("item", act.what.name, "", items[act.what.name])
+            elseif act.kind == "puzzle" then
+                Say("puzzle", act.what, kPuzzles[puzzleOf[act.what]], act.what)
+            end
+            Took(edge.took)
+        end
+    end
+    for _, name in ipairs(SortedKeys(wayTo)) do
+        table.insert(lines, "way " .. name .. "\t" .. tostring(areaScenes[name]) .. "\t"
+            .. wayTo[name])
+    end
+    -- A puzzle the game's play solves at once: one its own answers let a player solve.
+    for _, scene in ipairs(Sorted(puzzleOf)) do
+        if kPuzzles[puzzleOf[scene]] ~= nil and Unsolvable(played, scene) == nil then
+            table.insert(lines, "solve " .. scene .. "\t" .. kPuzzles[puzzleOf[scene]])
+        end
+    end
     -- The ways into a scene, each as play left it: "area W, switched off by event E's
     -- areastodeactivate".
     local function WaysInto(scene)
@@ -2086,6 +2151,9 @@ if initial ~= nil and first ~= nil then
         if not played.complete then
             Fault("the check's play stopped after " .. kMostMoments .. " moments of play, and "
                 .. "did not judge whether the location can be finished: play it to its end")
+            table.insert(lines, "never the check's play stopped after " .. kMostMoments
+                .. " moments of play, and did not judge whether the location can be finished: "
+                .. "play it to its end")
         end
     elseif not played.complete then
         -- What is missing on the way to the end: each step that never comes, followed back to
@@ -2400,6 +2468,7 @@ if initial ~= nil and first ~= nil then
                 table.insert(ends, name)
             end
         end
+        local before = table.getn(lines)
         if table.getn(ends) == 0 then
             Fault("the location can never be finished: no event has the action "
                 .. "\"scene_complete\", which ends it")
@@ -2416,6 +2485,16 @@ if initial ~= nil and first ~= nil then
         end
         for _, text in ipairs(roots) do
             Fault(text)
+        end
+        -- The game's own play judges these: the caller drops them when it ends the location.
+        local verdict = {}
+        for n = before + 1, table.getn(lines) do
+            if string.sub(lines[n], 1, 6) == "fault " then
+                table.insert(verdict, "never " .. string.sub(lines[n], 7))
+            end
+        end
+        for _, line in ipairs(verdict) do
+            table.insert(lines, line)
         end
     else
         -- A step from a moment that can still reach the end to one that never can: said when it

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/program_test_support.h"
+#include "e2e/random_run.h"
 #include "e2e/saved_versions.h"
 #include "support/shell.h"
 
@@ -580,6 +582,36 @@ const Mistake kMistakes[] = {
      "part 1 of inventory gatekey is given by both item_key_1 and item_key_2", kFinishes, "",
      nullptr, nullptr, nullptr, "item_key_1", "250 450"},
     {"g.events[8].inventorytomakeinvisible = { 'oilcan' }", "", kFinishes, ""},
+    // What the game's own play alone tells. Held from nowhere and used nowhere, an object only
+    // the hand holds stays there, and the strip takes no click while the hand is full.
+    {"table.insert(g.inventory, { name = 'crank', actualname = 'inv_wick', "
+     "image = 'inventory/wick', partcount = 1, canbeplacedinhud = false }) "
+     "g.events[1].inventorytoequip = 'crank'",
+     "the location can never be finished, in any order of the game's own play: inventory "
+     "gatekey: the hand holds inventory crank, which nothing takes back",
+     kStuck, ""},
+    // The game runs a group's event for the group of the area the player clicked: the lock's
+    // completion finishing the lamp's areas runs no lamp.
+    {"g.events[6].areastocomplete = { 'area_cabinet', 'area_lamp_oil', 'area_lamp_glass', "
+     "'area_lamp_wick' }",
+     "the location can never be finished, in any order of the game's own play: group lamp: its "
+     "areas are all done, but no click of the player's completed the last of them, so its event "
+     "lamp_lit never runs",
+     kStuck, ""},
+    // An area made not completed again stays switched off: each repair undoes the other.
+    {"g.events[7].areastoincomplete = { 'area_lamp_glass' } "
+     "g.events[8].areastoincomplete = { 'area_lamp_oil' }",
+     "the location can never be finished, in any order of play: play from start never runs "
+     "gatehouse_done",
+     kStuck, ""},
+    // A completed way is switched off: walked into the storeroom, the player never comes back.
+    {"g.events[3].areastocomplete = { 'area_backdoor' }",
+     "area area_lamp_oil in scene gatehouse never takes inventory oilcan: from scene storeroom, "
+     "where it comes to hand, no way leads back to gatehouse (ways into gatehouse: area "
+     "area_backdoor in scene storeroom, completed by event goto_storeroom)",
+     kStuck, ""},
+    // Switched off, objects of the strip stay drawn and usable.
+    {"g.events[2].inventorytodeactivate = { 'oilcan', 'lampglass' }", "", kFinishes, ""},
     {"",
      "scripts/game.lua lists this location 2 times in kLocationScripts (records 0, 2): it is "
      "played again at each, and the location meant for the other place is never played",
@@ -651,6 +683,93 @@ const Mistake kMistakes[] = {
      "'inventory/gatekey', so it is not shown",
      "inventory/gatekey.png"},
 };
+
+// The Gatehouse ended by `candles` candles instead of its lamp, each lit by its own click (their
+// group's event ends the location), with `sides` objects of two parts on the side, each found in
+// the storeroom and used on a shelf there: orders of play beyond counting, all of them ending.
+std::string ManyClicks(int candles, int sides)
+{
+    return "for _, e in ipairs(g.events) do if e.name == 'lamp_lit' then e.nextevent = nil end "
+           "end g.groupevents.candles = 'candles_lit' "
+           "table.insert(g.events, { name = 'candles_lit', action = 'scene_complete' }) "
+           "for i = 1, " +
+           std::to_string(candles) +
+           " do local n = 'candle_' .. i "
+           "table.insert(g.gatehouse.areas, { name = n, depth = 20, image = 'areas/lamp_wick', "
+           "x = 60 + 60 * (i - 1), y = 150, groupid = 'candles', actualname = 'area_lamp_name', "
+           "events = { default = { eventname = 'light_' .. i } } }) "
+           "table.insert(g.events, { name = 'light_' .. i, areastocomplete = { n } }) "
+           "table.insert(g.events[1].areastoactivate, n) end "
+           "for i = 1, " +
+           std::to_string(sides) +
+           " do local o, shelf = 'side_' .. i, 'shelf_' .. i "
+           "table.insert(g.inventory, { name = o, actualname = 'inv_gatekey', "
+           "image = 'inventory/gatekey', homescene = 'storeroom', partcount = 2, "
+           "type = 'thessalor' }) table.insert(g.events[1].inventorytoactivate, o) "
+           "table.insert(g.storeroom.items, { name = o .. '_a', depth = 10, inventory = o, "
+           "inventoryparts = { 1 }, image = 'items/key_half1', x = 60 + 120 * i, y = 220 }) "
+           "table.insert(g.storeroom.items, { name = o .. '_b', depth = 10, inventory = o, "
+           "inventoryparts = { 2 }, image = 'items/key_half2', x = 60 + 120 * i, y = 400 }) "
+           "table.insert(g.storeroom.areas, { name = shelf, depth = 45, image = 'areas/lamp_oil', "
+           "x = 80 + 150 * i, y = 300, actualname = 'area_lamp_name', "
+           "events = { [o] = { eventname = shelf .. '_used' } } }) "
+           "table.insert(g.events, { name = shelf .. '_used', areastocomplete = { shelf } }) "
+           "table.insert(g.events[1].areastoactivate, shelf) end";
+}
+
+// A mistake drawn at random from a seed, as Lua on the Gatehouse's tables: a way switched off by
+// an event, an object's use moved onto another area (each use uses it up), an item moved near or
+// past the picture's edge, the lamp's group completed by an event no lamp click runs, or an event
+// renamed; `said` tells it.
+std::string RandomMistake(uint32_t seed, std::string& said)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&](int count) { return static_cast<int>(random() % count); };
+    // The events that run in play, past the start, by their place in the list.
+    const int events[] = {2, 6, 7, 8, 9, 10};
+    const char* ways[] = {"area_storageroom", "area_backdoor", "area_cabinet", "area_lockback"};
+    const char* objects[] = {"gatekey", "oilcan", "lampglass", "wick"};
+    const char* areas[] = {"area_door", "area_lamp_oil", "area_lamp_glass", "area_lamp_wick"};
+    const char* items[] = {"gatehouse.items[1]", "gatehouse.items[2]", "storeroom.items[1]",
+                           "storeroom.items[2]", "storeroom.items[3]"};
+    const int x[] = {-20, 2, 798, 850, 400};
+    const int y[] = {-10, 3, 497, 505, 560};
+    const std::string event = "g.events[" + std::to_string(events[pick(6)]) + "]";
+    std::string lua;
+    switch (pick(5))
+    {
+    case 0:
+        lua = event + ".areastodeactivate = { '" + ways[pick(4)] + "' }";
+        break;
+    case 1:
+    {
+        // The use of one object given to another's area.
+        const int from = pick(4);
+        const int to = pick(4);
+        lua = "local function A(n) for _, s in ipairs({ g.gatehouse, g.storeroom }) do for _, a in "
+              "ipairs(s.areas) do if a.name == n then return a end end end end "
+              "A('" +
+              std::string(areas[to]) + "').events['" + objects[from] + "'] = A('" + areas[from] +
+              "').events['" + objects[from] + "']";
+        break;
+    }
+    case 2:
+    {
+        const std::string item = std::string("g.") + items[pick(5)];
+        lua = item + ".x, " + item + ".y = " + std::to_string(x[pick(5)]) + ", " +
+              std::to_string(y[pick(5)]);
+        break;
+    }
+    case 3:
+        lua = event + ".areastocomplete = { 'area_lamp_oil', 'area_lamp_glass', 'area_lamp_wick' }";
+        break;
+    default:
+        lua = event + ".name = " + event + ".name .. '_renamed'";
+        break;
+    }
+    said = "seed " + std::to_string(seed) + ": " + lua;
+    return lua;
+}
 
 class AuthoringMistakesTest : public ScreenProgramTest
 {
@@ -734,10 +853,13 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
     plant("");
     EXPECT_EQ(Check(game, status), kLocation + ": no faults\n");
     EXPECT_EQ(status, 0);
-    // An object only the hand holds needs no type nor home scene, and gets no fault for them.
+    // An object only the hand holds needs no type nor home scene, and gets no fault for them:
+    // once used, the hand is free for the strip.
     plant("table.insert(g.inventory, { name = 'crank', actualname = 'inv_wick', "
           "image = 'inventory/wick', partcount = 1, canbeplacedinhud = false }) "
-          "g.events[1].inventorytoequip = 'crank'");
+          "g.events[1].inventorytoequip = 'crank' "
+          "g.gatehouse.areas[3].events.crank = { eventname = 'crank_turned' } "
+          "table.insert(g.events, { name = 'crank_turned' })");
     EXPECT_EQ(Check(game, status), kLocation + ": no faults\n");
     EXPECT_EQ(status, 0);
     // Numbers written as texts are read as the game reads them.
@@ -799,6 +921,104 @@ TEST_F(AuthoringMistakesTest, TheCheckCallsUnfinishedWhatTheGamesPlayCannotFinis
         EXPECT_EQ(never, mistake.load == kStuck) << output;
         EXPECT_EQ(WalkEnds(mistake.after, mistake.extra), !never) << ReadFile(LogFile());
         Mend(mistake, kept);
+    }
+}
+
+// A location a player ends in any order of a dozen independent clicks, or with objects of parts
+// on the side, is judged, and passes on an order the game's own play ended (about 1 to 4 s of the
+// check's time each, in the optimised build).
+TEST_F(AuthoringMistakesTest, TheCheckJudgesLocationsOfManyIndependentClicks)
+{
+    const struct
+    {
+        int candles;
+        int sides;
+    } shapes[] = {{7, 0}, {8, 0}, {12, 0}, {3, 3}, {8, 4}};
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE(std::to_string(shape.candles) + " candles, " + std::to_string(shape.sides) +
+                     " objects on the side");
+        Plant(ManyClicks(shape.candles, shape.sides));
+        int status = -1;
+        EXPECT_EQ(Check(mGame, status), kLocation + ": no faults\n");
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// The check's play of a few planted rows under the sanitizers, where a bad read or write in it
+// shows (the optimised tree plays every row, and the game's walk of each): a pass on the order the
+// check found, candles and objects of parts the runner's search ends, a pass only the search
+// finds, and "never" from the search with its returns to earlier moments, each naming its entity.
+TEST_F(AuthoringMistakesTest, AFewPlantedRowsOfTheChecksPlayUnderTheSanitizers)
+{
+    int status = -1;
+    for (const std::string& lua : {std::string(), ManyClicks(8, 4)})
+    {
+        Plant(lua);
+        EXPECT_EQ(Check(mGame, status), kLocation + ": no faults\n");
+        EXPECT_EQ(status, 0);
+    }
+    const std::string picked[] = {
+        "g.events[2].areastodeactivate = { 'area_backdoor' }",
+        "g.gatehouse.areas[4].events = { gatekey = { eventname = 'fill_lamp' } }",
+        "g.events[2].inventorytodeactivate = { 'oilcan', 'lampglass' }",
+        "g.events[1].inventorytoequip = 'crank'",
+    };
+    size_t played = 0;
+    for (const Mistake& mistake : kMistakes)
+    {
+        const std::string lua = mistake.lua;
+        if ((mistake.load != kStuck && mistake.load != kFinishes) ||
+            std::none_of(std::begin(picked), std::end(picked),
+                         [&](const std::string& row)
+                         { return lua.find(row) != std::string::npos; }))
+            continue;
+        SCOPED_TRACE(lua);
+        ++played;
+        Plant(lua);
+        const std::string output = Check(mGame, status);
+        if (mistake.load == kFinishes)
+            EXPECT_EQ(output, kLocation + ": no faults\n");
+        else
+            EXPECT_NE(output.find(kLocation + ": " + mistake.check), std::string::npos) << output;
+        EXPECT_EQ(output.find(kLocation + ": the location can never be finished") !=
+                      std::string::npos,
+                  mistake.load == kStuck)
+            << output;
+        EXPECT_EQ(status, mistake.load == kStuck ? 1 : 0);
+    }
+    EXPECT_EQ(played, std::size(picked));
+}
+
+// Mistakes drawn at random, each judged by the check and played by the game's walk: no location
+// the check calls unfinishable does the game finish, and each the check passes the game plays to
+// its end, or the check's order of play is one the walk does not take (said by the check's play). A
+// seed's run is about 3 to 30 s; MURKWELL_RANDOM_SEED=<n> plays seed n alone.
+TEST_F(AuthoringMistakesTest, TheChecksVerdictOnMistakesDrawnAtRandomIsTheGames)
+{
+    const uint32_t first = ChosenSeed(1);
+    const uint32_t last = SeedIsChosen() ? first : 12;
+    for (uint32_t seed = first; seed <= last; ++seed)
+    {
+        std::string said;
+        Plant(RandomMistake(seed, said));
+        SCOPED_TRACE(said);
+        int status = -1;
+        const std::string output = Check(mGame, status);
+        const bool never =
+            output.find(kLocation + ": the location can never be finished") != std::string::npos;
+        const bool judged = output.find("does not judge") == std::string::npos &&
+                            output.find("did not judge") == std::string::npos;
+        EXPECT_TRUE(judged) << output;
+        const bool ends = WalkEnds();
+        if (never)
+        {
+            EXPECT_FALSE(ends) << output;
+        }
+        else if (judged)
+        {
+            EXPECT_TRUE(ends) << output;
+        }
     }
 }
 

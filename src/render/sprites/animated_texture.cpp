@@ -188,6 +188,7 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(const TString& path, con
         manager->AddAsset(key, texture);
     if (!texture->Load(path, image, mask) || !texture->LoadSheet())
         return nullptr;
+    KeepWhileAsked(texture);
     return texture;
 }
 

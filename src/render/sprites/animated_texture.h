@@ -82,6 +82,7 @@ public:
 
     TAnimatedTexture() = default;
     ~TAnimatedTexture() override;
+    void Rewind() override { mDescription.mCurrentFrame = 0; }
 
     const char* GetClassName() const override { return "TAnimatedTexture"; }
     bool IsKindOf(TAssetClassId id) const override

@@ -11,9 +11,23 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
+bool gKeepFileTextures = false;
+std::vector<std::shared_ptr<TTexture>>& KeptFileTextures()
+{
+    static std::vector<std::shared_ptr<TTexture>> kept;
+    return kept;
+}
+
+std::shared_ptr<TTexture> Loaded(std::shared_ptr<TTexture> texture)
+{
+    TTexture::KeepWhileAsked(texture);
+    return texture;
+}
+
 std::shared_ptr<TTexture> FindCached(const TString& key)
 {
     TAssetManager* manager = GetAssetManager();
@@ -31,6 +45,26 @@ void Register(const TString& key, const std::shared_ptr<TTexture>& texture)
         manager->AddAsset(key, texture);
 }
 } // namespace
+
+void TTexture::KeepFileTextures(bool keep)
+{
+    gKeepFileTextures = keep;
+    if (!keep)
+        KeptFileTextures().clear();
+}
+
+void TTexture::KeepWhileAsked(const std::shared_ptr<TTexture>& texture)
+{
+    if (gKeepFileTextures && texture)
+        KeptFileTextures().push_back(texture);
+}
+
+void TTexture::RewindKeptTextures()
+{
+    for (const std::shared_ptr<TTexture>& texture : KeptFileTextures())
+        if (texture.use_count() == 1)
+            texture->Rewind();
+}
 
 TTexture::TTexture() : mData(TPlatform::CreateTextureData()) {}
 
@@ -77,7 +111,7 @@ std::shared_ptr<TTexture> TTexture::Get(const TString& name, uint32_t flags)
     Register(key, texture);
     if (!data.LoadFromFile(name))
         return nullptr;
-    return texture;
+    return Loaded(std::move(texture));
 }
 
 std::shared_ptr<TTexture> TTexture::GetWithMask(const TString& name, const TString& maskName,
@@ -95,7 +129,7 @@ std::shared_ptr<TTexture> TTexture::GetWithMask(const TString& name, const TStri
     Register(key, texture);
     if (!data.LoadFromFile(name, maskName))
         return nullptr;
-    return texture;
+    return Loaded(std::move(texture));
 }
 
 std::shared_ptr<TTexture> TTexture::GetSimple(const TString& name)
@@ -108,7 +142,7 @@ std::shared_ptr<TTexture> TTexture::GetSimple(const TString& name)
     Register(key, texture);
     if (!texture->mData->LoadFromFile(name))
         return nullptr;
-    return texture;
+    return Loaded(std::move(texture));
 }
 
 std::shared_ptr<TTexture> TTexture::Create(uint32_t width, uint32_t height, bool alpha)

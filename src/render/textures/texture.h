@@ -31,6 +31,14 @@ public:
     static std::shared_ptr<TTexture> Create(uint32_t width, uint32_t height, bool alpha);
     // The cache key of a file request.
     static TString FileKey(const TString& name, uint32_t flags, bool plain);
+    // While on, every file texture read stays loaded until it is switched off, so a window made
+    // again finds its pictures read (the author's check opens a location again and again).
+    static void KeepFileTextures(bool keep);
+    // A texture read from its file, kept while KeepFileTextures is on.
+    static void KeepWhileAsked(const std::shared_ptr<TTexture>& texture);
+    // The kept textures nothing else holds are as a first read leaves them (an animation's
+    // sheet on its first frame): a window made again finds what a new start finds.
+    static void RewindKeptTextures();
 
     TTexture();
     ~TTexture() override;
@@ -53,6 +61,8 @@ public:
     virtual void CopyRect(int x, int y, const TRect* rect, TTexture* target);
     virtual uint32_t GetWidth() const { return mData->mImageWidth; }
     virtual uint32_t GetHeight() const { return mData->mImageHeight; }
+    // Back to the state its file's read left it in.
+    virtual void Rewind() {}
 
     bool HasAlpha() const { return (mData->mFlags & kTexAlpha) != 0; }
     bool IsPlainSurface() const { return (mData->mFlags & kTexPlainSurface) != 0; }

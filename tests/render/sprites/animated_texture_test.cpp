@@ -221,6 +221,39 @@ TEST_F(AnimatedTextureTest, FramesSelectionSizesAndRegistrations)
     EXPECT_EQ(sprite->GetFrameCount(), 1);
 }
 
+// Kept while asked (a location opened again and again), a texture read from its file outlives its
+// holders and is not read again; one nothing else holds comes back on its first frame, as a first
+// read leaves it. Let go of, the kept ones go.
+TEST_F(AnimatedTextureTest, KeptTexturesOutliveTheirHoldersAndComeBackAsFirstRead)
+{
+    mFiles.Add("anim/walk.xml", kWalkXml);
+    struct Keep
+    {
+        Keep() { TTexture::KeepFileTextures(true); }
+        ~Keep() { TTexture::KeepFileTextures(false); }
+    } keep;
+    const std::weak_ptr<TTexture> sheet = TTexture::Get("anim/sheet.png", 0);
+    EXPECT_FALSE(sheet.expired());
+    const TAnimatedTexture* first = nullptr;
+    {
+        const auto texture = TAnimatedTexture::Get("anim/walk.xml");
+        ASSERT_NE(texture, nullptr);
+        first = texture.get();
+        texture->SetFrame(2);
+        TTexture::RewindKeptTextures();
+        EXPECT_EQ(texture->GetFrame(), 2) << "still held: left as it is";
+    }
+    TTexture::RewindKeptTextures();
+    auto again = TAnimatedTexture::Get("anim/walk.xml");
+    EXPECT_EQ(again.get(), first) << "read once";
+    EXPECT_EQ(again->GetFrame(), 0);
+    const std::weak_ptr<TTexture> walk = again;
+    again.reset();
+    TTexture::KeepFileTextures(false);
+    EXPECT_TRUE(walk.expired());
+    EXPECT_TRUE(sheet.expired());
+}
+
 TEST_F(AnimatedTextureTest, XmlWithoutItsNodesLogsAndFails)
 {
     mFiles.Add("a.xml", "<other/>");

@@ -299,6 +299,15 @@ public:
     static constexpr int kMostSettleSteps = 3000;
     static constexpr uint32_t kSettleStepMs = 100;
     bool IsLocationComplete() const { return mLocationComplete != 0; }
+    // The location's record as it stands, as a store would write it; empty when it cannot be
+    // built. The author's check tells moments of play apart by it.
+    std::vector<uint8_t> RecordNow()
+    {
+        std::vector<uint8_t> record;
+        if (!BuildLocationRecord(record))
+            record.clear();
+        return record;
+    }
 
 protected:
     // The completion callbacks' targets, by slot; the forwarders pass the call's id.

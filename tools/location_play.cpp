@@ -1,0 +1,861 @@
+// The location check's play in the game: the program's own start-up with a first screen that opens
+// the location as the development entries do (no tutorial prompts), on the headless display with
+// the fixed clock, in a data folder of its own. Every move goes through the runner's mouse
+// handlers at a point where the entity's own hit test takes it; between moves the game's frames
+// run at a long step, so its animations and waits end at once.
+#include "location_play.h"
+
+#include "framework/adventure/entities/gameplay_area.h"
+#include "framework/adventure/entities/gameplay_item.h"
+#include "framework/adventure/hud/gameplay_hud.h"
+#include "framework/adventure/inventory/gameplay_inventory.h"
+#include "framework/adventure/runner/gameplay.h"
+#include "framework/adventure/inventory/gameplay_inventory.h"
+#include "framework/adventure/scene/gameplay_event.h"
+#include "framework/adventure/scene/gameplay_scene.h"
+#include "framework/core/settings.h"
+#include "game/game_main.h"
+#include "game/minigames/puzzles/puzzle_scene.h"
+#include "platform/config/config.h"
+#include "platform/files/file_layer.h"
+#include "platform/shell/application.h"
+#include "platform/shell/platform_main.h"
+#include "render/textures/texture.h"
+#include "script/script.h"
+#include "sys/clock.h"
+#include "sys/window/events.h"
+#include "sys/window/window.h"
+#include "ui/modal_window.h"
+#include "ui/window_manager.h"
+#include "ui/window_script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace locationplay
+{
+class Driver;
+
+namespace
+{
+
+// The logical names of the first screen the check's start-up opens, which opens the location as
+// often as the check asks, and of the location's screen.
+constexpr const char kOpener[] = "scripts/__locationcheck_play.lua";
+constexpr const char kLocationScreen[] = "scripts/__locationcheck_location.lua";
+// Frames the game gets to come to rest after a move: at the long step, a minute of play.
+constexpr int kMostTicks = 1200;
+constexpr uint32_t kStepMs = 100;
+// Where the HUD's bar begins; the picture above it takes the scene's clicks.
+constexpr int kPictureBottom = 500;
+constexpr int kGrid = 3;
+constexpr int kCoarseGrid = 12;
+
+std::string gOpenerText;
+std::string gLocationText;
+// The record's key in the player's data (the runner's own).
+constexpr const char kRecordKey[] = "gamedata";
+
+// Opens the location over the first screen, from `record` as a player's return does (the
+// runner's first frame reads it back from the player's data), or fresh when there is none.
+void OpenLocation(const std::vector<uint8_t>& record)
+{
+    Settings* settings = Settings::Instance();
+    if (settings != nullptr && !record.empty())
+    {
+        if (settings->GetNumUsers() == 0)
+        {
+            settings->CreateNewUser("check");
+            settings->SetCurrentUser(0);
+        }
+        settings->SetPlayerData(kRecordKey, record.data(), static_cast<int>(record.size()), false);
+    }
+    TWindowManager* manager = GetWindowManager();
+    if (manager == nullptr || manager->GetScript() == nullptr)
+        return;
+    const std::string open = std::string("PushModal(\"") + kLocationScreen + "\") ReadFile(\"" +
+                             kLocationScreen + "\") DoFitToChildren()";
+    manager->GetScript()->DoLuaString(open.c_str());
+}
+
+// What a session does once the location is in play; false when the game ended early.
+using Session = std::function<void(Driver&)>;
+Session* gSession = nullptr;
+
+Gameplay* FindGameplayIn(TWindow* window)
+{
+    if (window == nullptr)
+        return nullptr;
+    if (window->IsKindOf(Gameplay::GetClassId()))
+        return static_cast<Gameplay*>(window);
+    for (TWindow* child : window->GetChildren())
+        if (Gameplay* found = FindGameplayIn(child))
+            return found;
+    return nullptr;
+}
+
+Gameplay* FindGameplay()
+{
+    TWindowManager* manager = GetWindowManager();
+    if (manager == nullptr)
+        return nullptr;
+    for (TModalWindow* modal : manager->GetModals())
+        if (Gameplay* found = FindGameplayIn(modal))
+            return found;
+    return nullptr;
+}
+
+bool Done(Gameplay* gameplay)
+{
+    return gameplay->IsLocationComplete() || gameplay->IsLocationDone();
+}
+
+} // namespace
+
+// Drives one open location.
+class Driver
+{
+public:
+    Driver(TApplication* application, TGameRun& game) : mApplication(application), mGame(game) {}
+
+    bool Ended() const { return mEnded; }
+    bool Finished() const { return mFinished; }
+    Gameplay* Play() { return mGameplay; }
+
+    void Tick()
+    {
+        if (mEnded)
+            return;
+        TPlatformEvent event;
+        mApplication->NextEvent(&event);
+        if (!mGame.Handle(event))
+            mEnded = true;
+    }
+
+    // Runs the game until its location rests where a player's click counts; false when it ends,
+    // closes or never rests.
+    bool Settle()
+    {
+        for (int tick = 0; tick < kMostTicks && !mEnded; ++tick)
+        {
+            Gameplay* gameplay = FindGameplay();
+            if (gameplay == nullptr && mGameplay != nullptr)
+                break;
+            mGameplay = gameplay;
+            if (gameplay != nullptr && Done(gameplay))
+            {
+                mFinished = true;
+                return false;
+            }
+            if (gameplay != nullptr && gameplay->GetGameplayState() == Gameplay::kConversation)
+            {
+                // A line waits for the player's click.
+                Press(TPoint{400, 250});
+            }
+            else if (gameplay != nullptr && Rests(*gameplay))
+            {
+                if (++mCalm >= 2)
+                {
+                    mCalm = 0;
+                    return true;
+                }
+            }
+            else
+            {
+                mCalm = 0;
+            }
+            Tick();
+        }
+        if (mGameplay != nullptr && FindGameplay() == mGameplay && Done(mGameplay))
+            mFinished = true;
+        mGameplay = FindGameplay();
+        return false;
+    }
+
+    // Closes the location and opens it again from `record`, as a player's return does; false
+    // when the game did not come back to rest.
+    bool Reopen(const std::vector<uint8_t>& record)
+    {
+        TWindowManager* manager = GetWindowManager();
+        if (manager == nullptr || mGameplay == nullptr)
+            return false;
+        const TString old = mGameplay->GetIdString();
+        // The location's own modal is the top one holding it: the others hold it as their child.
+        for (TModalWindow* modal : manager->GetModals())
+            if (FindGameplayIn(modal) == mGameplay)
+            {
+                manager->PostMessage(new TMessage(kCloseWindow, modal->GetIdString()));
+                break;
+            }
+        for (int tick = 0; tick < kMostTicks && !mEnded && FindGameplay() != nullptr; ++tick)
+            Tick();
+        TTexture::RewindKeptTextures();
+        OpenLocation(record);
+        mGameplay = nullptr;
+        mFinished = false;
+        mCalm = 0;
+        for (int tick = 0; tick < kMostTicks && !mEnded; ++tick)
+        {
+            Tick();
+            Gameplay* gameplay = FindGameplay();
+            if (gameplay != nullptr && gameplay->GetIdString() != old)
+                return Settle();
+        }
+        return false;
+    }
+
+    // A click at `point` of the picture through the runner's own mouse handlers, the pointer
+    // there as the settings keep it; the road takes it at the next frame.
+    void Press(TPoint point)
+    {
+        Point(point);
+        mGameplay->OnMouseDown(point);
+        mGameplay->OnMouseUp(point);
+        Tick();
+    }
+
+    // Points the pointer at `point` for a frame, as a hand does before it clicks.
+    void Point(TPoint point)
+    {
+        if (Settings* settings = Settings::Instance())
+        {
+            settings->mMouseX = point.x;
+            settings->mMouseY = point.y;
+        }
+        Tick();
+    }
+
+private:
+    static bool Rests(Gameplay& gameplay)
+    {
+        const int32_t state = gameplay.GetGameplayState();
+        return (state == Gameplay::kPlay || state == Gameplay::kMinigame) &&
+               gameplay.IsStorableMoment() && gameplay.GetPendingConversation().Length() == 0 &&
+               gameplay.GetNextEvent() == nullptr && !gameplay.IsInputLocked() &&
+               !gameplay.IsHudBusy();
+    }
+
+    TApplication* mApplication;
+    TGameRun& mGame;
+    Gameplay* mGameplay = nullptr;
+    bool mEnded = false;
+    bool mFinished = false;
+    int mCalm = 0;
+};
+
+namespace
+{
+
+int CheckMain(TApplication* application, const char*)
+{
+    // The opener is no file of the author's folder: the file layer serves it from memory, once
+    // the platform has mapped the folder.
+    RegisterMemoryFileName(TString("assets/") + kOpener, gOpenerText.data(),
+                           static_cast<uint32_t>(gOpenerText.size()));
+    RegisterMemoryFileName(TString("assets/") + kLocationScreen, gLocationText.data(),
+                           static_cast<uint32_t>(gLocationText.size()));
+    TGameRun game;
+    if (game.Start(application))
+    {
+        Driver driver(application, game);
+        sys::PushWindowEvent(sys::WindowEventKind::FocusGained);
+        // The play draws nothing (no move reads a drawn pixel: the hit tests read the pictures'
+        // masks), and a location opened again finds its pictures already read.
+        if (TWindowManager* manager = GetWindowManager())
+            manager->SetDrawingSuspended(true);
+        TTexture::KeepFileTextures(true);
+        driver.Tick();
+        OpenLocation({});
+        if (driver.Settle() || driver.Finished())
+            (*gSession)(driver);
+    }
+    TTexture::KeepFileTextures(false);
+    game.Stop(application);
+    sys::SetCursorPosOverride(false);
+    return 0;
+}
+
+// One start of the game on the location, `session` run once it is in play; false when the game
+// could not be started.
+void RunSession(const std::string& assets, const std::string& location, Session session)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::absolute(fs::path(assets)).parent_path();
+    char folder[] = "/tmp/locationcheck.XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return;
+    setenv("XDG_DATA_HOME", folder, 1);
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr)
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (std::getenv("SDL_AUDIODRIVER") == nullptr)
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    gLocationText = "TutorialTable = function() return nil end\nReadFile(\"" + location + "\")\n";
+    // The first screen stays empty under the location, which opens over it as often as the
+    // check asks: its close never ends the program.
+    gOpenerText = "-- the location check's first screen\n";
+    sys::SetManualClock(true, 1000);
+    sys::SetFixedStepMs(kStepMs);
+    sys::FlushInput();
+    ClearConfig();
+    SetGameIdentity();
+    LinkGameToPlatform();
+    gSession = &session;
+    const std::string commandLine =
+        "--multiple -wd=" + root.string() + " options=start=" + std::string(kOpener);
+    PlatformMain(nullptr, nullptr, commandLine.c_str(), 1, &CheckMain, false);
+    gSession = nullptr;
+    UnlinkGameFromPlatform();
+    ClearConfig();
+    sys::SetFixedStepMs(0);
+    sys::SetManualClock(false);
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+
+// A point of the picture above `bottom`, within `rect`, where `takes` holds: the one nearest the
+// middle of all such points, so that a click lands well inside what takes it. A coarse look
+// first (each point tried is a hit test of every entity), the fine one only where it finds none.
+std::optional<TPoint> FindPoint(TRect rect, int bottom, const std::function<bool(TPoint)>& takes)
+{
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min(rect.right, 800);
+    rect.bottom = std::min(rect.bottom, bottom);
+    for (const int grid : {kCoarseGrid, kGrid})
+    {
+        std::vector<TPoint> points;
+        long sumX = 0;
+        long sumY = 0;
+        for (int y = rect.top; y < rect.bottom; y += grid)
+            for (int x = rect.left; x < rect.right; x += grid)
+                if (takes(TPoint{x, y}))
+                {
+                    points.push_back(TPoint{x, y});
+                    sumX += x;
+                    sumY += y;
+                }
+        if (points.empty())
+            continue;
+        const long midX = sumX / static_cast<long>(points.size());
+        const long midY = sumY / static_cast<long>(points.size());
+        const auto distance = [&](const TPoint& p)
+        { return (p.x - midX) * (p.x - midX) + (p.y - midY) * (p.y - midY); };
+        return *std::min_element(points.begin(), points.end(),
+                                 [&](const TPoint& a, const TPoint& b)
+                                 { return distance(a) < distance(b); });
+    }
+    return std::nullopt;
+}
+
+// What the road gives a plain click at `point` of the shown scene, with nothing in the hand: an
+// object lying there, else the first item found there, else the last area drawn there.
+const void* TakerOfClick(Gameplay& gameplay, TPoint point)
+{
+    GameplayScene* scene = gameplay.GetActiveScene();
+    if (scene == nullptr)
+        return nullptr;
+    const TVec2 at(static_cast<float>(point.x), static_cast<float>(point.y));
+    const std::vector<GameplayInventory*> lying = scene->GetInventoryAt(at);
+    for (auto it = lying.rbegin(); it != lying.rend(); ++it)
+    {
+        GameplayArea* holder = scene->FindAreaHolding(*it);
+        if (*it != gameplay.GetHeldInventory() &&
+            (holder == nullptr || !holder->HoldsCorrectInventory()))
+            return *it;
+    }
+    for (GameplayItem* item : scene->GetItems())
+        if ((item->GetFlags() & GameplayEntity::kActive) != 0 &&
+            (item->GetFlags() & GameplayItem::kFound) == 0 && item->HitTest(at, TDrawSpec()))
+            return item;
+    const std::vector<GameplayArea*>& areas = scene->GetAreas();
+    for (auto it = areas.rbegin(); it != areas.rend(); ++it)
+        if (((*it)->GetFlags() & GameplayEntity::kActive) != 0 && !(*it)->HoldsCorrectInventory() &&
+            (*it)->HitTest(at))
+            return *it;
+    return nullptr;
+}
+
+// Whether the game takes a click on the area: switched on (the game switches a completed area
+// off).
+bool AreaOpen(const GameplayArea& area)
+{
+    return (area.GetFlags() & GameplayEntity::kActive) != 0;
+}
+
+GameplayArea* AreaInScene(Gameplay& gameplay, const std::string& name)
+{
+    GameplayScene* scene = gameplay.GetActiveScene();
+    if (scene == nullptr)
+        return nullptr;
+    for (GameplayArea* area : scene->GetAreas())
+        if (area->GetName() == TString(name.c_str()))
+            return area;
+    return nullptr;
+}
+
+std::string SceneName(Gameplay& gameplay)
+{
+    return gameplay.GetActiveScene() != nullptr ? gameplay.GetActiveScene()->GetName().c_str() : "";
+}
+
+// What tells two moments of play apart: the record without its play time.
+std::string KeyOf(Gameplay& gameplay)
+{
+    const std::vector<uint8_t> record = gameplay.RecordNow();
+    return record.size() > 4 ? std::string(record.begin() + 4, record.end()) : std::string();
+}
+
+// A plain click on `area` of the shown scene, and the game's play after it; the departure, or
+// empty.
+std::string ClickArea(Driver& driver, GameplayArea& area, const std::string& what)
+{
+    Gameplay& gameplay = *driver.Play();
+    const std::optional<TPoint> point =
+        FindPoint(area.GetRect(TDrawSpec()), kPictureBottom,
+                  [&](TPoint p) { return TakerOfClick(gameplay, p) == &area; });
+    if (!point)
+        return what + ": no point of it takes a click (it is covered, or off the picture)";
+    const std::string before = KeyOf(gameplay) + SceneName(gameplay);
+    const bool talks = area.GetClickDialog().Length() > 0;
+    driver.Point(*point);
+    driver.Press(*point);
+    if (!driver.Settle() && !driver.Finished())
+        return what + ": the game's play did not come to rest after its click";
+    if (!driver.Finished() && !talks && driver.Play() != nullptr &&
+        KeyOf(*driver.Play()) + SceneName(*driver.Play()) == before)
+        return what + ": the game's click on it changed nothing";
+    return std::string();
+}
+
+// Walks through the ways switched on to `scene`; the departure, or empty.
+std::string WalkTo(Driver& driver, const std::string& scene, const std::vector<Way>& ways)
+{
+    for (int walk = 0; walk < 32; ++walk)
+    {
+        Gameplay* gameplay = driver.Play();
+        if (gameplay == nullptr)
+            return "scene " + scene + ": the game closed the location on the way";
+        const std::string here = SceneName(*gameplay);
+        if (here == scene || scene.empty())
+            return std::string();
+        // The ways open now, scene by scene, as the runner holds them.
+        std::map<std::string, std::string> firstWay{{here, ""}};
+        std::deque<std::string> queue{here};
+        while (!queue.empty() && firstWay.count(scene) == 0)
+        {
+            const std::string from = queue.front();
+            queue.pop_front();
+            for (const Way& way : ways)
+            {
+                GameplayArea* area = gameplay->FindArea(TString(way.area.c_str()));
+                if (way.from != from || firstWay.count(way.to) != 0 || area == nullptr ||
+                    !AreaOpen(*area))
+                    continue;
+                firstWay[way.to] = from == here ? way.area : firstWay[from];
+                queue.push_back(way.to);
+            }
+        }
+        if (firstWay.count(scene) == 0)
+            return "scene " + scene +
+                   ": no way switched on and not completed leads there from "
+                   "scene " +
+                   here;
+        GameplayArea* way = AreaInScene(*gameplay, firstWay[scene]);
+        if (way == nullptr)
+            return "area " + firstWay[scene] + ": it is not in scene " + here;
+        const std::string said = ClickArea(driver, *way, "area " + firstWay[scene]);
+        if (!said.empty() || driver.Finished())
+            return said;
+    }
+    return "scene " + scene + ": the walk there goes round";
+}
+
+// Takes `object` into the hand from the strip or the scene; the departure, or empty.
+std::string TakeObject(Driver& driver, const std::string& name)
+{
+    Gameplay& gameplay = *driver.Play();
+    GameplayInventory* object = gameplay.FindInventory(TString(name.c_str()));
+    if (object == nullptr)
+        return "inventory " + name + ": the location has no such object";
+    if (gameplay.GetHeldInventory() == object)
+        return std::string();
+    if (gameplay.GetHeldInventory() != nullptr)
+        return "inventory " + name + ": the hand holds inventory " +
+               gameplay.GetHeldInventory()->GetName().c_str() + ", which nothing takes back";
+    GameplayHud* hud = gameplay.GetHud();
+    for (int scroll = 0; scroll < 2; ++scroll)
+    {
+        if (hud != nullptr && hud->HasInventory(object->GetName()))
+        {
+            const std::optional<TPoint> point =
+                FindPoint(TRect(0, kPictureBottom, 800, 600), 600,
+                          [&](TPoint p) { return hud->FindInventoryAt(p) == object; });
+            if (point)
+            {
+                if (!object->IsWhole())
+                    return "inventory " + name + ": it is not whole in the strip";
+                // The strip's click takes a whole object shown there into the hand: the road's
+                // own take.
+                driver.Point(*point);
+                gameplay.EquipInventory(object);
+                gameplay.SetCursorPickup();
+                if (gameplay.GetHeldInventory() != object)
+                    return "inventory " + name + ": the game did not take it from the strip";
+                driver.Tick();
+                return std::string();
+            }
+            hud->ScrollToInventory(object);
+            driver.Settle();
+            continue;
+        }
+        GameplayScene* scene = gameplay.GetActiveScene();
+        if (scene != nullptr)
+        {
+            const std::optional<TPoint> point =
+                FindPoint(TRect(0, 0, 800, kPictureBottom), kPictureBottom,
+                          [&](TPoint p) { return TakerOfClick(gameplay, p) == object; });
+            if (point)
+            {
+                driver.Press(*point);
+                if (gameplay.GetHeldInventory() != object)
+                    return "inventory " + name +
+                           ": the game's click on it in the scene did "
+                           "not take it";
+                driver.Tick();
+                return std::string();
+            }
+        }
+        break;
+    }
+    return "inventory " + name +
+           ": it is neither in the strip nor lying where a click takes it "
+           "in scene " +
+           SceneName(gameplay);
+}
+
+// One step of an order; the departure, or empty.
+std::string MakeStep(Driver& driver, const Step& step, const std::vector<Way>& ways)
+{
+    std::string said = WalkTo(driver, step.scene, ways);
+    if (!said.empty() || driver.Finished())
+        return said;
+    Gameplay& gameplay = *driver.Play();
+    const TString name(step.name.c_str());
+    if (step.kind == "item")
+    {
+        GameplayItem* item = gameplay.FindItem(name);
+        GameplayScene* scene = gameplay.GetActiveScene();
+        if (item == nullptr || scene == nullptr)
+            return "item " + step.name + ": the location has no such item";
+        if ((item->GetFlags() & GameplayEntity::kActive) == 0)
+            return "item " + step.name + ": the game has not switched it on";
+        const std::optional<TPoint> point =
+            FindPoint(item->GetRect(TDrawSpec()), kPictureBottom,
+                      [&](TPoint p) { return TakerOfClick(gameplay, p) == item; });
+        if (!point)
+            return "item " + step.name + ": no point of it on the picture takes a click";
+        driver.Press(*point);
+        driver.Settle();
+        if (!item->IsFound() && !driver.Finished())
+            return "item " + step.name + ": the game's click on it did not find it";
+        return std::string();
+    }
+    if (step.kind == "area" || step.kind == "use")
+    {
+        if (step.kind == "use")
+        {
+            said = TakeObject(driver, step.object);
+            if (!said.empty())
+                return said;
+        }
+        GameplayArea* area = AreaInScene(gameplay, step.name);
+        if (area == nullptr)
+            return "area " + step.name + ": it is not in scene " + SceneName(gameplay);
+        if ((area->GetFlags() & GameplayEntity::kActive) == 0)
+            return "area " + step.name + ": the game has it switched off";
+        if (step.kind == "area")
+            said = ClickArea(driver, *area, "area " + step.name);
+        else
+        {
+            const std::optional<TPoint> point =
+                FindPoint(area->GetRect(TDrawSpec()), kPictureBottom,
+                          [&](TPoint p)
+                          {
+                              const TVec2 at(static_cast<float>(p.x), static_cast<float>(p.y));
+                              return area->HitTest(at);
+                          });
+            if (!point)
+                return "area " + step.name + ": no point of it on the picture takes inventory " +
+                       step.object;
+            GameplayInventory* object = gameplay.FindInventory(TString(step.object.c_str()));
+            driver.Point(*point);
+            driver.Press(*point);
+            if (!driver.Settle() && !driver.Finished())
+                return "area " + step.name +
+                       ": the game's play did not come to rest after the "
+                       "use of inventory " +
+                       step.object;
+            if (!driver.Finished() && driver.Play() != nullptr &&
+                driver.Play()->GetHeldInventory() == object)
+                return "area " + step.name + ": the game did not take inventory " + step.object +
+                       " on it";
+        }
+        return said;
+    }
+    if (step.kind == "puzzle")
+    {
+        if (SceneName(gameplay) != step.scene)
+            return "puzzle scene " + step.scene + ": the game does not show it";
+        RunGameplayActivateEvent(TString(step.object.c_str()));
+        if (!driver.Settle() && !driver.Finished())
+            return "puzzle scene " + step.scene +
+                   ": the game's play did not come to rest after "
+                   "its event " +
+                   step.object;
+        return std::string();
+    }
+    if (step.kind == "armed" || step.kind == "letgo")
+    {
+        const std::optional<TPoint> point =
+            FindPoint(TRect(0, 0, 800, kPictureBottom), kPictureBottom,
+                      [&](TPoint p) { return TakerOfClick(gameplay, p) == nullptr; });
+        driver.Press(point.value_or(TPoint{400, 250}));
+        if (!driver.Settle() && !driver.Finished())
+            return "event " + step.name + ": the game's play did not come to rest after the click";
+        return std::string();
+    }
+    return "a step of an unknown kind " + step.kind;
+}
+
+// The moves the game offers where it rests, as steps: a click armed for an event takes every click;
+// else the finds that run no event, one at a time (they change nothing else, so the order among
+// them and the other moves is no choice); else every find, every plain click that runs something,
+// every object usable on an area that takes it, and the puzzle shown solved.
+std::vector<Step> Moves(Gameplay& gameplay, const std::map<std::string, std::string>& solves,
+                        const std::vector<Way>& ways)
+{
+    std::vector<Step> moves;
+    GameplayScene* scene = gameplay.GetActiveScene();
+    if (scene == nullptr)
+        return moves;
+    const std::string here = scene->GetName().c_str();
+    if (gameplay.GetDeferredEvent() != nullptr)
+        return {{"armed", gameplay.GetDeferredEvent()->GetName().c_str(), "", ""}};
+    for (GameplayItem* item : scene->GetItems())
+    {
+        if ((item->GetFlags() & GameplayEntity::kActive) == 0 || item->IsFound())
+            continue;
+        GameplayInventory* object = gameplay.FindInventory(item->GetInventoryName());
+        const Step find{"item", item->GetName().c_str(), "", here};
+        if (object != nullptr && object->GetEventName().Length() == 0)
+            return {find};
+        moves.push_back(find);
+    }
+    std::vector<Step> walks;
+    std::vector<Step> talks;
+    std::vector<GameplayInventory*> usable;
+    for (const std::shared_ptr<GameplayInventory>& object : gameplay.GetInventory())
+    {
+        GameplayHud* hud = gameplay.GetHud();
+        const bool inStrip =
+            hud != nullptr && hud->HasInventory(object->GetName()) && object->IsWhole();
+        const bool lying = (object->GetFlags() & GameplayInventory::kInScene) != 0 &&
+                           object->GetHomeScene() == scene->GetName();
+        if (inStrip || lying || gameplay.GetHeldInventory() == object.get())
+            usable.push_back(object.get());
+    }
+    for (GameplayArea* area : scene->GetAreas())
+    {
+        if ((area->GetFlags() & GameplayEntity::kActive) == 0 || area->HoldsCorrectInventory())
+            continue;
+        const Step click{"area", area->GetName().c_str(), "", here};
+        const bool way =
+            std::any_of(ways.begin(), ways.end(),
+                        [&](const Way& w) { return area->GetName() == TString(w.area.c_str()); });
+        if (area->HasEventForInventory("default"))
+            (way ? walks : moves).push_back(click);
+        else if (area->GetClickDialog().Length() > 0)
+            talks.push_back(click);
+        for (GameplayInventory* object : usable)
+            if (area->HasEventForInventory(object->GetName()) || area->CanHoldInventory(object))
+                moves.push_back({"use", area->GetName().c_str(), object->GetName().c_str(), here});
+    }
+    const auto solve = solves.find(here);
+    if (solve != solves.end())
+        moves.push_back({"puzzle", here, solve->second, here});
+    // A walk changes nothing but the scene shown, and a click that only talks changes nothing
+    // the record holds: what can be done here is tried first.
+    moves.insert(moves.end(), walks.begin(), walks.end());
+    moves.insert(moves.end(), talks.begin(), talks.end());
+    return moves;
+}
+
+std::string Said(const Step& step)
+{
+    return step.kind + " " + step.name + (step.object.empty() ? "" : " " + step.object);
+}
+
+} // namespace
+
+Played SearchPlay(const std::string& assets, const std::string& location,
+                  const std::vector<Way>& ways, const std::map<std::string, std::string>& solves,
+                  size_t mostStates)
+{
+    Played played;
+    std::set<std::string> visited;
+    RunSession(assets, location,
+               [&](Driver& driver)
+               {
+                   played.opened = true;
+                   if (driver.Finished())
+                   {
+                       played.finished = true;
+                       return;
+                   }
+                   // Depth first, a moment's moves taken one after another: the first from where
+                   // play stands, each later one from the moment's record opened again.
+                   struct Moment
+                   {
+                       std::vector<uint8_t> record;
+                       std::string key;
+                       std::vector<Step> path;
+                       std::vector<Step> moves;
+                       size_t next = 0;
+                   };
+                   std::vector<Moment> stack;
+                   const auto arrive = [&](std::vector<Step> path) -> bool
+                   {
+                       Gameplay& gameplay = *driver.Play();
+                       const std::string key = KeyOf(gameplay) + SceneName(gameplay);
+                       if (!visited.insert(key).second)
+                           return false;
+                       stack.push_back({gameplay.RecordNow(), key, std::move(path),
+                                        Moves(gameplay, solves, ways), 0});
+                       return true;
+                   };
+                   if (driver.Play() == nullptr)
+                       return;
+                   arrive({});
+                   std::string at = stack.back().key;
+                   while (!stack.empty())
+                   {
+                       if (visited.size() >= mostStates)
+                       {
+                           played.bounded = true;
+                           return;
+                       }
+                       Moment& top = stack.back();
+                       if (top.next == top.moves.size())
+                       {
+                           stack.pop_back();
+                           continue;
+                       }
+                       const Step move = top.moves[top.next++];
+                       std::vector<Step> path = top.path;
+                       path.push_back(move);
+                       if (at != top.key)
+                       {
+                           // The game's own return to the moment: its record read back as a
+                           // player's return reads it (the strip's bytes come back laid out anew,
+                           // so the moment is known by its key after the return too).
+                           if (!driver.Reopen(top.record) || driver.Play() == nullptr)
+                           {
+                               played.bounded = true;
+                               return;
+                           }
+                           const std::string back =
+                               KeyOf(*driver.Play()) + SceneName(*driver.Play());
+                           visited.insert(back);
+                           top.key = back;
+                           at = back;
+                       }
+                       const std::string said = MakeStep(driver, move, ways);
+                       at.clear();
+                       if (driver.Finished())
+                       {
+                           played.finished = true;
+                           for (const Step& step : path)
+                               played.moves.push_back(Said(step));
+                           return;
+                       }
+                       if (!said.empty() || driver.Play() == nullptr || driver.Ended())
+                       {
+                           if (driver.Ended())
+                               return;
+                           continue;
+                       }
+                       if (arrive(path))
+                           at = stack.back().key;
+                   }
+               });
+    played.states = visited.size();
+    return played;
+}
+
+// What a location left unfinished after the order's last step shows of why: each group whose
+// areas are all done, whose event the game runs only for a click that completes the last of them.
+std::string Unfinished(Gameplay& gameplay)
+{
+    std::string said;
+    for (const auto& [group, event] : gameplay.GetGroupEvents())
+    {
+        bool all = true;
+        bool any = false;
+        for (const std::shared_ptr<GameplayScene>& scene : gameplay.GetScenes())
+            for (GameplayArea* area : scene->GetAreas())
+                if (area->GetGroupId() == group)
+                {
+                    any = true;
+                    all = all && ((area->GetFlags() & GameplayArea::kCompleted) != 0 ||
+                                  area->HoldsCorrectInventory());
+                }
+        if (any && all)
+            said += std::string(said.empty() ? "" : "; ") + "group " + group.c_str() +
+                    ": its areas are all done, but no click of the player's completed the last "
+                    "of them, so its event " +
+                    event.c_str() +
+                    " never runs (the game runs a group's event for the group "
+                    "of the area clicked)";
+    }
+    return said;
+}
+
+Played PlayOrder(const std::string& assets, const std::string& location,
+                 const std::vector<Step>& steps, const std::vector<Way>& ways)
+{
+    Played played;
+    RunSession(assets, location,
+               [&](Driver& driver)
+               {
+                   played.opened = true;
+                   for (const Step& step : steps)
+                   {
+                       if (driver.Finished())
+                           break;
+                       const std::string said = MakeStep(driver, step, ways);
+                       if (!said.empty())
+                       {
+                           played.departure = said;
+                           break;
+                       }
+                       ++played.taken;
+                   }
+                   if (played.departure.empty() && !driver.Finished())
+                       driver.Settle();
+                   played.finished = driver.Finished();
+                   if (!played.finished && played.departure.empty() && driver.Play() != nullptr)
+                       played.departure = Unfinished(*driver.Play());
+               });
+    return played;
+}
+
+} // namespace locationplay
