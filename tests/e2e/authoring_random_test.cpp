@@ -1,6 +1,6 @@
 // Locations written at random and then spoiled at random, each judged by the author's location
-// check (tools/locationcheck, as the guide runs it) and played by the game. A location is a chain of
-// steps over two or three scenes (a hub and the scenes its doors lead to): an object found in
+// check (tools/locationcheck, as the guide runs it) and played by the game. A location is a chain
+// of steps over two or three scenes (a hub and the scenes its doors lead to): an object found in
 // parts and used on an area, a group of areas each completed by its own click, or an object hung
 // on a holding area of a group; each step's event switches on the next step's areas and hands out
 // its object, and the last one ends the location. Nothing of a step can be done before the step
@@ -134,14 +134,14 @@ struct Location
     }
     const Area* FindArea(const std::string& name) const
     {
-        const auto it = std::find_if(areas.begin(), areas.end(),
-                                     [&](const Area& a) { return a.name == name; });
+        const auto it =
+            std::find_if(areas.begin(), areas.end(), [&](const Area& a) { return a.name == name; });
         return it == areas.end() ? nullptr : &*it;
     }
     const Item* FindItem(const std::string& name) const
     {
-        const auto it = std::find_if(items.begin(), items.end(),
-                                     [&](const Item& i) { return i.name == name; });
+        const auto it =
+            std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.name == name; });
         return it == items.end() ? nullptr : &*it;
     }
 };
@@ -340,6 +340,8 @@ private:
                 uses.push_back(&a);
         if (kind == 1 && (l.objects.size() < 2 || uses.empty()))
             kind = 2;
+        if (kind == 2 && l.items.empty())
+            kind = 3;
         if (kind == 3 && l.groups.empty())
             kind = 0;
         switch (kind)
@@ -436,8 +438,9 @@ std::string Tables(const Location& l)
         const Object& o = *std::find_if(std::begin(kObjects), std::end(kObjects),
                                         [&](const Object& x) { return x.name == name; });
         lua += "        { name = " + Quote(o.name) + ", actualname = " + Quote("inv_" + name) +
-               ", image = " + Quote(o.image) + ", homescene = \"dev_a\", partcount = " +
-               std::to_string(o.items.size()) + ", type = \"thessalor\" },\n";
+               ", image = " + Quote(o.image) +
+               ", homescene = \"dev_a\", partcount = " + std::to_string(o.items.size()) +
+               ", type = \"thessalor\" },\n";
     }
     lua += "    },\n    scenes = " + LuaList(l.scenes) + ",\n";
     for (size_t s = 0; s < l.scenes.size(); ++s)
@@ -450,8 +453,8 @@ std::string Tables(const Location& l)
             if (i.scene == scene)
                 lua += "            { name = " + Quote(i.name) + ", image = " + Quote(i.image) +
                        ", x = " + std::to_string(i.x) + ", y = " + std::to_string(i.y) +
-                       ", depth = 30, inventory = " + Quote(i.object) +
-                       ", inventoryparts = { " + std::to_string(i.part) + " } },\n";
+                       ", depth = 30, inventory = " + Quote(i.object) + ", inventoryparts = { " +
+                       std::to_string(i.part) + " } },\n";
         lua += "        },\n        areas = {\n";
         for (const Area& a : l.areas)
         {
@@ -512,10 +515,10 @@ std::optional<std::pair<int, int>> ItemPoint(const fs::path& assets, const Locat
                                      y + dy >= 0 && y + dy < 500
                                  ? 1
                                  : 0;
-            const bool onDoor = std::any_of(l.areas.begin(), l.areas.end(),
-                                            [&](const Area& a)
-                                            { return a.door && a.scene == item.scene &&
-                                                     a.Box().Holds(x, y); });
+            const bool onDoor =
+                std::any_of(l.areas.begin(), l.areas.end(),
+                            [&](const Area& a)
+                            { return a.door && a.scene == item.scene && a.Box().Holds(x, y); });
             score += onDoor ? 0 : 100;
             if (score > bestScore)
             {
@@ -622,13 +625,14 @@ protected:
                             output.find("did not judge") == std::string::npos &&
                             output.find("could not open") == std::string::npos;
         int code = -1;
-        const Traces traces = RunTraced(mGame, Script(mGame / "assets", l),
-                                        "start=" + kLocation, code);
+        const Traces traces =
+            RunTraced(mGame, Script(mGame / "assets", l), "start=" + kLocation, code);
         const bool finished = Completed(traces);
         // No spoil ends the game as the location loads.
         EXPECT_EQ(code, 0) << ReadFile(LogFile());
         if (SeedIsChosen())
-            std::cout << said << "\n" << tables << "the check said:\n"
+            std::cout << said << "\n"
+                      << tables << "the check said:\n"
                       << output << "the game's play " << (finished ? "finished" : "did not finish")
                       << std::endl;
         EXPECT_TRUE(judged) << output;
