@@ -1618,7 +1618,11 @@ TEST_F(PlayTest, AGroupsEventRunsOnlyForTheGroupOfTheAreaClicked)
              "table.insert(g.events, { name = 'k2_done', areastocomplete = { 'k2' } }) "
              "table.insert(g.events, { name = 'on_k', areastoactivate = { 'k1', 'k2' } }) "
              "table.insert(g.events, { name = 'finish_k', areastocomplete = { 'k1', 'k2' } }) "
-             "table.insert(g.events, { name = 'undo_k1', areastoincomplete = { 'k1' } })";
+             "table.insert(g.events, { name = 'undo_k1', areastoincomplete = { 'k1' } }) "
+             "table.insert(g.a.areas, { name = 'm1', image = 't/door', x = 150, y = 300, "
+             "events = { default = { eventname = 'm1_done' } } }) "
+             "table.insert(g.events, { name = 'm1_done', areastocomplete = { 'm1' } }) "
+             "table.insert(g.events[1].areastoactivate, 'm1')";
     PlayGameplay* play = Playing();
     play->ActivateEvent("on_k", false);
     Until(*play, Gameplay::kPlay);
@@ -1629,6 +1633,12 @@ TEST_F(PlayTest, AGroupsEventRunsOnlyForTheGroupOfTheAreaClicked)
     GameplayArea* k1 = play->FindArea("k1");
     EXPECT_EQ(k1->GetFlags() & (GameplayArea::kCompleted | GameplayEntity::kActive),
               GameplayArea::kCompleted);
+    EXPECT_FALSE(play->GetHud()->HasInventory("gem"));
+    // Another area's click, completing it, runs no event of that group.
+    Press(*play, 200, 350);
+    Until(*play, Gameplay::kPlay);
+    RunFrames(20);
+    EXPECT_NE(play->FindArea("m1")->GetFlags() & GameplayArea::kCompleted, 0);
     EXPECT_FALSE(play->GetHud()->HasInventory("gem"));
 
     play->ActivateEvent("undo_k1", true);
