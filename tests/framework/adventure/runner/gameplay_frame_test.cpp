@@ -1570,6 +1570,10 @@ TEST_F(PlayTest, HeldObjectsGoBackOrOutOfPlayAndAreUsedOnAreas)
     play->UseInventory(gem, back);
     EXPECT_FALSE(play->GetHud()->HasInventory("gem"));
     EXPECT_EQ(play->GetGameplayState(), Gameplay::kWaiting);
+    // Used up: out of the hand too, so nothing can take it again.
+    Until(*play, Gameplay::kPlay);
+    EXPECT_EQ(play->GetHeldInventory(), nullptr);
+    EXPECT_NE(gem->GetFlags() & GameplayInventory::kUsed, 0);
 }
 
 TEST_F(PlayTest, AreaGroupsTheStripButtonsAndMinigames)
