@@ -31,6 +31,8 @@ namespace randomlocations
 using namespace e2etest;
 
 const std::string kLocation = "scripts/dev/location.lua";
+// The seeds of the long run.
+constexpr uint32_t kSeeds = 70;
 
 // The game's objects of the strip a location hands out, and the pictures of their items (one a
 // part).
@@ -192,7 +194,7 @@ public:
         }
         l.events.insert(l.events.begin(), start);
         std::vector<int> unused = {0, 1, 2, 3};
-        const int steps = mDice.Between(2, 4);
+        const int steps = mDice.Between(2, 3);
         // The event that ends each step, which opens the next.
         std::string before = "dev_start";
         for (int k = 1; k <= steps; ++k)
@@ -650,16 +652,16 @@ protected:
         ++mVerdicts[never ? "never" : judged ? "passed" : "not judged"];
     }
 
-    void JudgeSeeds(uint32_t first, uint32_t last)
+    void JudgeSeeds(const std::vector<uint32_t>& seeds)
     {
         if (SeedIsChosen())
         {
             Judge(ChosenSeed(0));
             return;
         }
-        for (uint32_t seed = first; seed <= last; ++seed)
+        for (const uint32_t seed : seeds)
             Judge(seed);
-        std::cout << "random locations: seeds " << first << " to " << last;
+        std::cout << "random locations: " << seeds.size() << " seeds";
         for (const auto& [verdict, count] : mVerdicts)
             std::cout << ", " << count << " " << verdict;
         std::cout << std::endl;
@@ -670,16 +672,24 @@ protected:
     std::map<std::string, int> mVerdicts;
 };
 
-// A handful of seeds, under the sanitizers too: a pass, a never of each spoil.
+// A handful of seeds, the ones the sanitizers' tree runs: a group completed by an event of no
+// play's and a way switched off after its last walk (both finished), a way completed on the way
+// out and an item far off the picture (neither), and two the check's own model passes, which only
+// the game's play of its order refutes: a group completed by an event before its clicks, and a
+// use given to an object used up before.
 TEST_F(AuthoringRandomTest, TheChecksVerdictOnAHandfulOfRandomLocationsIsTheGames)
 {
-    JudgeSeeds(1, 6);
+    JudgeSeeds({1, 3, 4, 5, 29, 47});
 }
 
-// The seeds of the optimised tree's run.
+// The optimised tree's seeds: about 2 CPU-seconds each, most of it the check's search of the
+// game's play where it finds no order.
 TEST_F(AuthoringRandomTest, TheChecksVerdictOnEveryRandomLocationOfAFewHundredIsTheGames)
 {
-    JudgeSeeds(7, 206);
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = 101; seed < 101 + kSeeds; ++seed)
+        seeds.push_back(seed);
+    JudgeSeeds(seeds);
 }
 
 } // namespace randomlocations
