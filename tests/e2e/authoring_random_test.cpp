@@ -626,6 +626,9 @@ protected:
         const bool judged = output.find("does not judge") == std::string::npos &&
                             output.find("did not judge") == std::string::npos &&
                             output.find("could not open") == std::string::npos;
+        // Each play on a data folder of its own: no record of another seed's location.
+        std::error_code ignored;
+        fs::remove_all(mRoot / "data", ignored);
         int code = -1;
         const Traces traces =
             RunTraced(mGame, Script(mGame / "assets", l), "start=" + kLocation, code);
@@ -638,7 +641,7 @@ protected:
                       << output << "the game's play " << (finished ? "finished" : "did not finish")
                       << std::endl;
         EXPECT_TRUE(judged) << output;
-        EXPECT_EQ(status == 0 || status == 1, true) << output;
+        EXPECT_TRUE(status == 0 || status == 1) << output;
         if (never)
         {
             EXPECT_FALSE(finished) << "the check calls unfinishable what the game finished:\n"
@@ -684,7 +687,7 @@ TEST_F(AuthoringRandomTest, TheChecksVerdictOnAHandfulOfRandomLocationsIsTheGame
 
 // The optimised tree's seeds: about 2 CPU-seconds each, most of it the check's search of the
 // game's play where it finds no order.
-TEST_F(AuthoringRandomTest, TheChecksVerdictOnEveryRandomLocationOfAFewHundredIsTheGames)
+TEST_F(AuthoringRandomTest, TheChecksVerdictOnEveryRandomLocationOfTheLongRunIsTheGames)
 {
     std::vector<uint32_t> seeds;
     for (uint32_t seed = 101; seed < 101 + kSeeds; ++seed)
