@@ -558,8 +558,10 @@ std::string MakeStep(Driver& driver, const Step& step, const std::vector<Way>& w
             return "item " + step.name + ": the location has no such item";
         if ((item->GetFlags() & GameplayEntity::kActive) == 0)
             return "item " + step.name + ": the game has not switched it on";
+        // Where its picture is drawn, about its registration point: a point just off the
+        // picture or under the bar may still show part of it, which a click finds.
         const std::optional<TPoint> point =
-            FindPoint(item->GetRect(TDrawSpec()), kPictureBottom,
+            FindPoint(item->GetPictureBox(), kPictureBottom,
                       [&](TPoint p) { return TakerOfClick(gameplay, p) == item; });
         if (!point)
             return "item " + step.name + ": no point of it on the picture takes a click";

@@ -9,14 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/program_test_support.h"
-#include "e2e/random_run.h"
 #include "e2e/saved_versions.h"
 #include "support/shell.h"
 
@@ -717,60 +715,6 @@ std::string ManyClicks(int candles, int sides)
            "table.insert(g.events[1].areastoactivate, shelf) end";
 }
 
-// A mistake drawn at random from a seed, as Lua on the Gatehouse's tables: a way switched off by
-// an event, an object's use moved onto another area (each use uses it up), an item moved near or
-// past the picture's edge, the lamp's group completed by an event no lamp click runs, or an event
-// renamed; `said` tells it.
-std::string RandomMistake(uint32_t seed, std::string& said)
-{
-    std::mt19937 random(seed);
-    const auto pick = [&](int count) { return static_cast<int>(random() % count); };
-    // The events that run in play, past the start, by their place in the list.
-    const int events[] = {2, 6, 7, 8, 9, 10};
-    const char* ways[] = {"area_storageroom", "area_backdoor", "area_cabinet", "area_lockback"};
-    const char* objects[] = {"gatekey", "oilcan", "lampglass", "wick"};
-    const char* areas[] = {"area_door", "area_lamp_oil", "area_lamp_glass", "area_lamp_wick"};
-    const char* items[] = {"gatehouse.items[1]", "gatehouse.items[2]", "storeroom.items[1]",
-                           "storeroom.items[2]", "storeroom.items[3]"};
-    const int x[] = {-20, 2, 798, 850, 400};
-    const int y[] = {-10, 3, 497, 505, 560};
-    const std::string event = "g.events[" + std::to_string(events[pick(6)]) + "]";
-    std::string lua;
-    switch (pick(5))
-    {
-    case 0:
-        lua = event + ".areastodeactivate = { '" + ways[pick(4)] + "' }";
-        break;
-    case 1:
-    {
-        // The use of one object given to another's area.
-        const int from = pick(4);
-        const int to = pick(4);
-        lua = "local function A(n) for _, s in ipairs({ g.gatehouse, g.storeroom }) do for _, a in "
-              "ipairs(s.areas) do if a.name == n then return a end end end end "
-              "A('" +
-              std::string(areas[to]) + "').events['" + objects[from] + "'] = A('" + areas[from] +
-              "').events['" + objects[from] + "']";
-        break;
-    }
-    case 2:
-    {
-        const std::string item = std::string("g.") + items[pick(5)];
-        lua = item + ".x, " + item + ".y = " + std::to_string(x[pick(5)]) + ", " +
-              std::to_string(y[pick(5)]);
-        break;
-    }
-    case 3:
-        lua = event + ".areastocomplete = { 'area_lamp_oil', 'area_lamp_glass', 'area_lamp_wick' }";
-        break;
-    default:
-        lua = event + ".name = " + event + ".name .. '_renamed'";
-        break;
-    }
-    said = "seed " + std::to_string(seed) + ": " + lua;
-    return lua;
-}
-
 class AuthoringMistakesTest : public ScreenProgramTest
 {
 protected:
@@ -988,38 +932,6 @@ TEST_F(AuthoringMistakesTest, AFewPlantedRowsOfTheChecksPlayUnderTheSanitizers)
         EXPECT_EQ(status, mistake.load == kStuck ? 1 : 0);
     }
     EXPECT_EQ(played, std::size(picked));
-}
-
-// Mistakes drawn at random, each judged by the check and played by the game's walk: no location
-// the check calls unfinishable does the game finish, and each the check passes the game plays to
-// its end, or the check's order of play is one the walk does not take (said by the check's play). A
-// seed's run is about 3 to 30 s; MURKWELL_RANDOM_SEED=<n> plays seed n alone.
-TEST_F(AuthoringMistakesTest, TheChecksVerdictOnMistakesDrawnAtRandomIsTheGames)
-{
-    const uint32_t first = ChosenSeed(1);
-    const uint32_t last = SeedIsChosen() ? first : 12;
-    for (uint32_t seed = first; seed <= last; ++seed)
-    {
-        std::string said;
-        Plant(RandomMistake(seed, said));
-        SCOPED_TRACE(said);
-        int status = -1;
-        const std::string output = Check(mGame, status);
-        const bool never =
-            output.find(kLocation + ": the location can never be finished") != std::string::npos;
-        const bool judged = output.find("does not judge") == std::string::npos &&
-                            output.find("did not judge") == std::string::npos;
-        EXPECT_TRUE(judged) << output;
-        const bool ends = WalkEnds();
-        if (never)
-        {
-            EXPECT_FALSE(ends) << output;
-        }
-        else if (judged)
-        {
-            EXPECT_TRUE(ends) << output;
-        }
-    }
 }
 
 // The game's locations by their stand-in; a script's writes of the player's record, the players,

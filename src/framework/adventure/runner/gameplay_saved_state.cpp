@@ -339,7 +339,18 @@ void Gameplay::RestoreLocationRecord(const std::vector<uint8_t>& record, size_t 
         for (GameplayArea* area : scene->GetAreas())
             if (area->GetHeldInventoryName().Length() > 0)
                 if (GameplayInventory* held = FindInventory(area->GetHeldInventoryName()))
+                {
+                    // It hangs in the holding area's scene, as it was placed there, whatever
+                    // its home scene: laid in that one, it would be taken up from another
+                    // scene's picture. Moved before it is held: a scene's removal lets go.
+                    if ((held->GetFlags() & GameplayInventory::kInScene) != 0)
+                    {
+                        for (const std::shared_ptr<GameplayScene>& other : mScenes)
+                            other->RemoveInventory(held);
+                        scene->AddInventory(held, false, held->GetHomePosition(), nullptr);
+                    }
                     area->HoldInventory(held);
+                }
         // The parts past what an object's record holds come back from the items that gave them.
         for (GameplayItem* item : scene->GetItems())
             if ((item->GetFlags() & GameplayItem::kFound) != 0)

@@ -1570,6 +1570,10 @@ TEST_F(PlayTest, HeldObjectsGoBackOrOutOfPlayAndAreUsedOnAreas)
     play->UseInventory(gem, back);
     EXPECT_FALSE(play->GetHud()->HasInventory("gem"));
     EXPECT_EQ(play->GetGameplayState(), Gameplay::kWaiting);
+    // Used up: out of the hand too, so nothing can take it again.
+    Until(*play, Gameplay::kPlay);
+    EXPECT_EQ(play->GetHeldInventory(), nullptr);
+    EXPECT_NE(gem->GetFlags() & GameplayInventory::kUsed, 0);
 }
 
 TEST_F(PlayTest, AreaGroupsTheStripButtonsAndMinigames)
@@ -1602,6 +1606,62 @@ TEST_F(PlayTest, AreaGroupsTheStripButtonsAndMinigames)
     play->EndMinigame(0);
     EXPECT_EQ(play->GetGameplayState(), Gameplay::kMinigame);
     EXPECT_EQ(play->mSaves, saves);
+}
+
+// A group's event runs for the group of the area the player's click completed, never for one an
+// event completed; an area made not completed again stays switched off until an event switches it
+// on, and then its click completes the group.
+TEST_F(PlayTest, AGroupsEventRunsOnlyForTheGroupOfTheAreaClicked)
+{
+    mAmend = "table.insert(g.a.areas, { name = 'k1', image = 't/door', x = 150, y = 100, "
+             "groupid = 'k', events = { default = { eventname = 'k1_done' } } }) "
+             "table.insert(g.a.areas, { name = 'k2', image = 't/door', x = 400, y = 100, "
+             "groupid = 'k', events = { default = { eventname = 'k2_done' } } }) "
+             "g.groupevents.k = 'give' "
+             "table.insert(g.events, { name = 'k1_done', areastocomplete = { 'k1' } }) "
+             "table.insert(g.events, { name = 'k2_done', areastocomplete = { 'k2' } }) "
+             "table.insert(g.events, { name = 'on_k', areastoactivate = { 'k1', 'k2' } }) "
+             "table.insert(g.events, { name = 'finish_k', areastocomplete = { 'k1', 'k2' } }) "
+             "table.insert(g.events, { name = 'undo_k1', areastoincomplete = { 'k1' } }) "
+             "table.insert(g.a.areas, { name = 'm1', image = 't/door', x = 150, y = 300, "
+             "events = { default = { eventname = 'm1_done' } } }) "
+             "table.insert(g.events, { name = 'm1_done', areastocomplete = { 'm1' } }) "
+             "table.insert(g.events[1].areastoactivate, 'm1')";
+    PlayGameplay* play = Playing();
+    play->ActivateEvent("on_k", false);
+    Until(*play, Gameplay::kPlay);
+    RunFrames(8);
+    play->ActivateEvent("finish_k", false);
+    Until(*play, Gameplay::kPlay);
+    RunFrames(20);
+    GameplayArea* k1 = play->FindArea("k1");
+    EXPECT_EQ(k1->GetFlags() & (GameplayArea::kCompleted | GameplayEntity::kActive),
+              GameplayArea::kCompleted);
+    EXPECT_FALSE(play->GetHud()->HasInventory("gem"));
+    // Another area's click, completing it, runs no event of that group.
+    Press(*play, 200, 350);
+    Until(*play, Gameplay::kPlay);
+    RunFrames(20);
+    EXPECT_NE(play->FindArea("m1")->GetFlags() & GameplayArea::kCompleted, 0);
+    EXPECT_FALSE(play->GetHud()->HasInventory("gem"));
+
+    play->ActivateEvent("undo_k1", true);
+    EXPECT_EQ(k1->GetFlags() & (GameplayArea::kCompleted | GameplayEntity::kActive), 0);
+    // Switched off, it takes no click.
+    Press(*play, 200, 200);
+    Until(*play, Gameplay::kPlay);
+    RunFrames(20);
+    EXPECT_EQ(k1->GetFlags() & GameplayArea::kCompleted, 0);
+    EXPECT_FALSE(play->GetHud()->HasInventory("gem"));
+
+    play->ActivateEvent("on_k", false);
+    Until(*play, Gameplay::kPlay);
+    RunFrames(8);
+    Press(*play, 200, 200);
+    Until(*play, Gameplay::kPlay);
+    RunFrames(20);
+    EXPECT_NE(k1->GetFlags() & GameplayArea::kCompleted, 0);
+    EXPECT_TRUE(play->GetHud()->HasInventory("gem"));
 }
 
 TEST_F(PlayTest, HintsSearchReachableScenesAndSwitchBeforeShowing)

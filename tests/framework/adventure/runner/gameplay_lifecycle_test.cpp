@@ -998,6 +998,37 @@ TEST_F(SavedStateTest, ALocationGoesOnWhereItWasLeft)
     Close(again);
 }
 
+// An object hung on a holding area is there after a close, still held, whether its home is the
+// area's scene or another: in the area's scene, not lying in its home scene to be taken up there.
+TEST_F(SavedStateTest, AnObjectHungOnAHoldingAreaHangsThereAfterAClose)
+{
+    for (const char* home : {"a", "b"})
+    {
+        SCOPED_TRACE(std::string("home scene ") + home);
+        mSettings->DeletePlayerData("gamedata");
+        Run(std::string("gameplayinstructions.inventory[2].homescene = '") + home + "'");
+        SavedGameplay* play = Open();
+        ASSERT_NE(play, nullptr);
+        Settle(*play);
+        GameplayInventory* coin = play->FindInventory("coin");
+        play->FindScene("b")->AddInventory(coin, false, TVec2(40, 150), nullptr);
+        coin->AddFlags(GameplayInventory::kShown | GameplayInventory::kInScene);
+        play->FindArea("shelf")->HoldInventory(coin);
+        play->SaveLocationState(false);
+        Close(play);
+
+        SavedGameplay* again = Open();
+        ASSERT_NE(again, nullptr);
+        Frame(16);
+        coin = again->FindInventory("coin");
+        EXPECT_EQ(again->FindArea("shelf")->GetHeldInventory(), coin);
+        EXPECT_EQ(again->FindScene("b")->GetPlacedInventory(),
+                  std::vector<GameplayInventory*>{coin});
+        EXPECT_TRUE(again->FindScene("a")->GetPlacedInventory().empty());
+        Close(again);
+    }
+}
+
 // An object only the hand holds is where it was after a close: held from nowhere, in the hand
 // again and not in the strip; having no scene of its own and laid in the shown one, lying there.
 TEST_F(SavedStateTest, AnObjectOnlyTheHandHoldsIsWhereItWasAfterAClose)
