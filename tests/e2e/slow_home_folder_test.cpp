@@ -118,8 +118,9 @@ struct SlowRun
     // The folder holds a returning player's files (Bob's); else it is empty.
     bool mReturning;
     // Played at a player's pace (the game's clock never ahead of the wall clock): unpaced, the run
-    // plays the game several times faster than a player can, and a folder answering 400 ms late
-    // would face it as one a player meets at seconds a request.
+    // plays the game several times faster than a player can, and a folder answering 200 ms late
+    // faces it as one a player meets at more than a second a request, where a save still on its
+    // way as the last location ends may hold the last saves past the close's deadline.
     bool mPaced = false;
 };
 
@@ -236,7 +237,7 @@ TEST_F(SlowHomeFolderTest, AStartOnASlowFolderShowsTheMenuWithinItsWord)
 
 INSTANTIATE_TEST_SUITE_P(Folders, WholeGameOnASlowFolderTest,
                          ::testing::Values(SlowRun{"Returning100", 100, true},
-                                           SlowRun{"Returning200", 200, true},
+                                           SlowRun{"Returning200", 200, true, true},
                                            SlowRun{"Returning400", 400, true, true},
                                            SlowRun{"Fresh400", 400, false, true}),
                          [](const auto& info) { return std::string(info.param.mName); });
