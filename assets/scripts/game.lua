@@ -188,13 +188,15 @@ function OpenMap()
     DisplayDialog { "scripts/map.lua" }
 end
 
--- The end of the game: the credits and the player's time among the scores.
+-- The end of the game: the credits and the player's time among the scores. The time is final once
+-- the last location is done, so it is entered as the credits begin: its save reaches a slow data
+-- folder while they scroll, not after them as the player quits.
 function ShowCredits()
     gScreen = "credits"
     SetState("gameover", 1)
     Trace("credits")
-    DisplayDialog { "scripts/credits.lua" }
     SaveHighScore()
+    DisplayDialog { "scripts/credits.lua" }
 end
 
 -- Escape anywhere but over the question itself (the program checks the top modal's name).

@@ -19,6 +19,7 @@ std::atomic<bool> gManual{false};
 std::atomic<uint32_t> gManualNow{0};
 std::atomic<uint32_t> gFixedStep{0};
 std::once_flag gFixedStepRead;
+bool gPaced = false;
 // Where the fixed clock starts: a time no run reads as "never set".
 constexpr uint32_t kFixedClockStartMs = 1000;
 constexpr unsigned long kFixedStepMaxMs = 1000;
@@ -42,6 +43,38 @@ void ReadFixedStep()
     gManualNow.store(kFixedClockStartMs, std::memory_order_release);
     gManual.store(true, std::memory_order_release);
     gFixedStep.store(static_cast<uint32_t>(step), std::memory_order_release);
+    gPaced = GetEnvironmentVariable("MURKWELL_PACED") == "1";
+}
+
+uint64_t WallMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// The paced step's wait: the manual clock no further ahead of the wall clock than a step.
+void KeepPace(uint32_t step)
+{
+    // The first paced step's moments on both clocks (the main thread's alone).
+    static uint64_t wallStart = 0;
+    static uint32_t clockStart = 0;
+    const uint32_t now = gManualNow.load(std::memory_order_acquire);
+    if (wallStart == 0)
+    {
+        wallStart = WallMs();
+        clockStart = now;
+        return;
+    }
+    const uint64_t ahead = static_cast<uint32_t>(now - clockStart);
+    const uint64_t passed = WallMs() - wallStart;
+    if (ahead <= passed + step)
+        return;
+    const uint64_t wait = ahead - passed - step;
+    timespec ts{static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0)
+    {
+    }
 }
 
 void EnsureFixedStepRead()
@@ -109,7 +142,11 @@ void SetFixedStepMs(uint32_t ms)
 void PassFixedStep()
 {
     if (const uint32_t step = GetFixedStepMs(); step != 0)
+    {
         AdvanceManualClock(step);
+        if (gPaced)
+            KeepPace(step);
+    }
 }
 
 bool IsManualClock()

@@ -32,7 +32,10 @@ uint32_t GetFixedStepMs();
 // Tests set the step directly (0 turns it off; the manual clock is left as it is).
 void SetFixedStepMs(uint32_t ms);
 // What an empty poll does to the clock in that mode (moves it one step; nothing when the mode is
-// off), for a wait on time that polls nothing and would otherwise never see it pass.
+// off), for a wait on time that polls nothing and would otherwise never see it pass. With
+// MURKWELL_PACED=1 beside the step, the step then waits while the clock has run ahead of the wall
+// clock since the first step: the run is the same, played at a player's pace (a data folder over a
+// slow network answers in wall time, which an unpaced run outruns several times over).
 void PassFixedStep();
 
 } // namespace sys

@@ -849,6 +849,92 @@ TEST_F(CloseSavesTest, AMountStoppedAtACompletionHoldsNoEnd)
     ExpectTheMenuGreets("Ann");
 }
 
+// The mount stopped for good as a new player's Gatehouse opens: play goes on to her first find,
+// whose save cannot land, and a quit request comes. The end comes within the close's deadline and
+// the watch's second and says what it left undone (the preferences' changes, the single-instance
+// lock's release), or, at a second request, at once. The mount never answers again: it goes, and
+// a later start on a mount of the same folder finds the lock the gone program left and comes up.
+TEST_F(CloseSavesTest, AMountStoppedForGoodHoldsNoEnd)
+{
+    mEndLimitMs = 300000;
+    std::vector<std::string> play = PlayLines(WalkthroughScript("front", "gatehouse"));
+    const std::vector<std::string> gatehouse = PlayLines(WalkthroughScript("gatehouse", "journey"));
+    // To the second key half, the first find: a calm point, saved.
+    const auto find = std::find(gatehouse.begin(), gatehouse.end(), "click 150 300");
+    ASSERT_NE(find, gatehouse.end());
+    play.insert(play.end(), gatehouse.begin(), find + 1);
+    const std::string script = Joined(play, 0, play.size()) + "wait 150\nshot found\nwait 100000\n";
+    const fs::path lock = mRoot / "home/Tovrix/Murkwell" / InstanceLockName();
+    std::unique_ptr<testsupport::FuseMount> mount;
+    for (const int requests : {1, 2})
+    {
+        SCOPED_TRACE(std::to_string(requests) + " quit requests");
+        mount.reset();
+        fs::remove_all(mRoot / "home");
+        mount = MountTheDataFolder(mRoot, mMultiple, mRunEnv);
+        if (!mount->Ok())
+            GTEST_SKIP() << mount->Error();
+        mErrorFile = mRoot / ("errors" + std::to_string(mRuns + 1) + ".txt");
+        const int pid = StartTraced(script, "");
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(UntilTraced(pid, "location 0"));
+        mount->Stop();
+        ASSERT_TRUE(Until(
+            pid, [&] { return HasShot("found"); }, "the first find, played on the stopped mount"));
+        fs::remove(mRoot / "found.png");
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        const uint32_t began = LoadTimeMs();
+        if (requests > 1)
+        {
+            sys::SleepMs(2000);
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+        }
+        const uint32_t asked = LoadTimeMs();
+        const uint32_t ended = WhenExiting(pid, began);
+        const std::string errors = ReadFile(mErrorFile);
+        // Never resumed: the mount goes, and the kernel ends the calls that wait on it.
+        mount.reset();
+        EXPECT_EQ(WaitForEnd(pid), 0);
+        // The deadline and the watch's second are 9 s; an end that waited on the mount never came.
+        EXPECT_LT(ended - began, 30000u) << errors;
+        EXPECT_NE(errors.find(NotSaved()), std::string::npos) << errors;
+        if (requests > 1)
+        {
+            EXPECT_LT(ended - asked, 4000u) << errors;
+            EXPECT_NE(errors.find("quit: another quit request came during the close: ending at "
+                                  "once\n"),
+                      std::string::npos)
+                << errors;
+            continue;
+        }
+        EXPECT_NE(errors.find("ERROR: The single-instance lock '" +
+                              (Folder() / InstanceLockName()).string() +
+                              "' is not released (a call on the data folder did not answer): "
+                              "the lock goes with the game's end.\n"),
+                  std::string::npos)
+            << errors;
+    }
+    // Left by the program that is gone, on the folder that never answered its removal.
+    EXPECT_TRUE(fs::exists(lock));
+    mount = MountTheDataFolder(mRoot, mMultiple, mRunEnv);
+    ASSERT_TRUE(mount->Ok()) << mount->Error();
+    mErrorFile = mRoot / "errors_later.txt";
+    const int pid = StartTraced("focus gained\nwait 40\n", kFromTheMenu);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Until(
+        pid,
+        [&]
+        {
+            const Traces traces = TracesSoFar();
+            return std::any_of(traces.begin(), traces.end(),
+                               [](const std::string& trace)
+                               { return trace.rfind("menu", 0) == 0; });
+        },
+        "the menu of a later start"));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+}
+
 // The player's files are another owner's (mode 600; root, who runs the tests, is refused nothing,
 // so the opens are refused as they would be): the start says so on standard error for each, starts
 // without them, and a whole session (a new player into the Gatehouse, a close) writes neither;

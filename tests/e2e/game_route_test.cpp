@@ -6,11 +6,13 @@
 // again at "Play".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "e2e/program_test_support.h"
+#include "e2e/saved_versions.h"
 
 namespace game_route_test
 {
@@ -220,6 +222,37 @@ TEST_F(GameRouteTest, AGameKilledOnTheMenuAfterTheCreditsShowsThemAgainAtPlay)
     ExpectMatchesGolden(Crop(Shot("again"), 100, 196, 600, 36), "front_greeting.png");
     EXPECT_EQ(Prefs(), prefs);
     EXPECT_EQ(DumpHiscores(UserFile("hiscore.dat")), scores);
+}
+
+// The player's time is final once the last location ends: it is entered as the credits begin, and
+// its save is on its way while they scroll (a slow data folder has them to write it), not after
+// them as the player quits. The score table's version holding it was taken in the credits' first
+// moments.
+TEST_F(GameRouteTest, ThePlayersTimeIsEnteredAsTheCreditsBegin)
+{
+    const fs::path game = StandInGame(CopyGame("content"));
+    const fs::path versions = mRoot / "versions";
+    fs::create_directories(versions);
+    mRunEnv = {"MURKWELL_SAVE_VERSIONS=" + versions.string()};
+    const std::string head =
+        kNewProfile + kContinue + kSkipStory + "await \"location 1\"\nwait 80\n" + kContinue +
+        "await \"location 2\"\nwait 80\n" + kContinue + "await credits\nwait 200\n";
+    // The credits scroll some 950 polls.
+    EXPECT_EQ(RunClean(game, head + "wait 1000\nclose\n", "start=scripts/mainmenu.lua"),
+              (Traces{"start", "menu", "profile Ann", "record 0 0", "location 0", "complete 0",
+                      "map", "story", "location 1", "complete 1", "map", "location 2", "complete 2",
+                      "credits"}));
+    const int creditsScroll = 1 + static_cast<int>(std::count(head.begin(), head.end(), '\n'));
+    int entered = 0;
+    for (const SavedVersion& version : ReadSavedVersions(versions))
+        if (version.mFile == "hiscore.dat" &&
+            DumpHiscores(version.mPath).find("mode \"Adventure\"") != std::string::npos)
+        {
+            entered = version.mLine;
+            break;
+        }
+    EXPECT_GT(entered, 0) << "no version holds her time";
+    EXPECT_LT(entered, creditsScroll);
 }
 
 // A run closed during the cut-scene leaves its game state (2) in the record: "Play" opens the

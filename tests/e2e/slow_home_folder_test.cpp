@@ -117,6 +117,11 @@ struct SlowRun
     int mDelayMs;
     // The folder holds a returning player's files (Bob's); else it is empty.
     bool mReturning;
+    // Played at a player's pace (the game's clock never ahead of the wall clock): unpaced, the run
+    // plays the game several times faster than a player can, and a folder answering 200 ms late
+    // faces it as one a player meets at more than a second a request, where a save still on its
+    // way as the last location ends may hold the last saves past the close's deadline.
+    bool mPaced = false;
 };
 
 // Named in the test's name as it is in its list (the build's labels find it so).
@@ -132,7 +137,8 @@ class WholeGameOnASlowFolderTest : public SlowHomeFolderTest,
 
 // A new player made on the players' screen plays the whole game, to the credits and the quit
 // question's "Yes": the program ends by itself, and both files hold her, her time and the returning
-// player's. Her first save was put in place before her first location's completion.
+// player's (on a folder that held none, hers alone). Her first save was put in place before her
+// first location's completion.
 TEST_P(WholeGameOnASlowFolderTest, ANewPlayersWholeGameIsKeptInBothFiles)
 {
     const SlowRun run = GetParam();
@@ -148,6 +154,8 @@ TEST_P(WholeGameOnASlowFolderTest, ANewPlayersWholeGameIsKeptInBothFiles)
         fs::create_directories(mVersions);
     }
     mMount->SetDelayMs(run.mDelayMs);
+    if (run.mPaced)
+        mRunEnv.push_back("MURKWELL_PACED=1");
     const std::string front = "focus gained\nawait menu\nwait 40\n" +
                               ClickLine(menupoints::kPlayers) + "wait 60\n" + kNewPlayerButton +
                               "wait 36\ntext Ann\nwait 3\n" + kNameOk + "wait 20\n" +
@@ -229,7 +237,9 @@ TEST_F(SlowHomeFolderTest, AStartOnASlowFolderShowsTheMenuWithinItsWord)
 
 INSTANTIATE_TEST_SUITE_P(Folders, WholeGameOnASlowFolderTest,
                          ::testing::Values(SlowRun{"Returning100", 100, true},
-                                           SlowRun{"Returning200", 200, true}),
+                                           SlowRun{"Returning200", 200, true, true},
+                                           SlowRun{"Returning400", 400, true, true},
+                                           SlowRun{"Fresh400", 400, false, true}),
                          [](const auto& info) { return std::string(info.param.mName); });
 
 } // namespace

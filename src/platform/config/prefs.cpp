@@ -342,9 +342,10 @@ uint64_t NewCopyId()
 class TPrefs::TVersion : public TSharedSave::TVersion
 {
 public:
-    TSharedSave::TRead ReadFile(const TString& location, std::vector<uint8_t>& bytes) override
+    TSharedSave::TRead ReadFile(const TString& location, std::vector<uint8_t>& bytes,
+                                sys::FileIdentity& read) override
     {
-        return ReadAt(location, location, bytes);
+        return ReadAt(location, location, bytes, read);
     }
     std::unique_ptr<TSharedSave::TTaken> Parse(const std::vector<uint8_t>& bytes) override
     {
@@ -526,10 +527,11 @@ void TPrefs::Load()
 }
 
 TSharedSave::TRead TPrefs::ReadAt(const TString& location, const TString& shown,
-                                  std::vector<uint8_t>& data)
+                                  std::vector<uint8_t>& data, sys::FileIdentity& read)
 {
     TFile file;
     file.OpenAt(location, kFileReadBinary);
+    read = file.Identity();
     switch (ReadOpenFile(file, shown, data))
     {
     case TFileRead::kMissing:

@@ -199,7 +199,7 @@ private:
     };
     // The file at a resolved location (TSharedSave::TReader).
     static TSharedSave::TRead ReadAt(const TString& location, const TString& shown,
-                                     std::vector<uint8_t>& data);
+                                     std::vector<uint8_t>& data, sys::FileIdentity& read);
     // `shown`: the file as the log names it.
     static TFileRead ReadOpenFile(TFile& file, const TString& shown, std::vector<uint8_t>& data);
     class TVersion;

@@ -73,6 +73,7 @@ bool TFile::OpenAt(const TString& location, int mode)
 {
     Close();
     mError = TString();
+    mIdentity = sys::FileIdentity{};
     mRefused = false;
     mMissing = false;
     if (location.Length() == 0)
@@ -109,6 +110,7 @@ bool TFile::Take(TFileData* data, const TString& location, int mode)
         return false;
     }
     mData = data;
+    mIdentity = data->Identity();
     return true;
 }
 
@@ -125,6 +127,7 @@ bool TFile::Close()
     int result = mData->Close();
     if (result != 0)
         mError = mData->GetError();
+    mIdentity = mData->Identity();
     delete mData;
     mData = nullptr;
     return result == 0;
@@ -133,7 +136,7 @@ bool TFile::Close()
 namespace
 {
 bool WriteWholeOpenFile(TFile& file, const void* data, int size, TString& reason,
-                        const TReplaceCheck& check)
+                        const TReplaceCheck& check, sys::FileIdentity* putInPlace = nullptr)
 {
     if (check)
         file.SetReplaceCheck(check);
@@ -150,6 +153,8 @@ bool WriteWholeOpenFile(TFile& file, const void* data, int size, TString& reason
         reason = file.GetError();
         return false;
     }
+    if (putInPlace != nullptr)
+        *putInPlace = file.Identity();
     return true;
 }
 } // namespace
@@ -167,7 +172,7 @@ bool WriteWholeFile(const TString& name, const void* data, int size, TString& re
 }
 
 bool WriteWholeFileAt(const TString& location, const void* data, int size, TString& reason,
-                      const TReplaceCheck& check)
+                      const TReplaceCheck& check, sys::FileIdentity* written)
 {
     TFile file;
     if (!file.OpenAt(location, kFileWriteBinary))
@@ -175,7 +180,7 @@ bool WriteWholeFileAt(const TString& location, const void* data, int size, TStri
         reason = file.GetError();
         return false;
     }
-    return WriteWholeOpenFile(file, data, size, reason, check);
+    return WriteWholeOpenFile(file, data, size, reason, check, written);
 }
 
 namespace

@@ -63,6 +63,9 @@ public:
     virtual int ReadError() const { return 0; }
     // A whole-file write asks `check` before its rename; other kinds replace nothing.
     virtual void SetReplaceCheck(TReplaceCheck) {}
+    // The disk file opened to read, as its open found it; after a whole-file write's close, the
+    // file it put in place. Unknown for other kinds, and when that failed.
+    virtual sys::FileIdentity Identity() const { return sys::FileIdentity{}; }
 };
 
 class TFile
@@ -96,6 +99,8 @@ public:
     void UngetLast();
     // Why the last Open or Close of this handle failed ("no such file", the system's reason...).
     const TString& GetError() const { return mError; }
+    // The file the last Open opened to read, or the last Close put in place (TFileData::Identity).
+    const sys::FileIdentity& Identity() const { return mIdentity; }
     // The last Open failed on something that is there but is no regular file (a folder, a FIFO,
     // a device, a link to one): never read, so a reader can take it as damaged, not as missing.
     bool Refused() const { return mRefused; }
@@ -111,6 +116,7 @@ private:
     bool Take(TFileData* data, const TString& location, int mode);
     TFileData* mData = nullptr;
     TString mError;
+    sys::FileIdentity mIdentity;
     bool mRefused = false;
     bool mMissing = false;
 };
@@ -120,9 +126,10 @@ private:
 // as it was.
 bool WriteWholeFile(const TString& name, const void* data, int size, TString& reason,
                     const TReplaceCheck& check = nullptr);
-// The same for the disk file at a resolved location.
+// The same for the disk file at a resolved location. `written`, when given, receives the identity
+// of the file put in place (unknown when it could not be taken).
 bool WriteWholeFileAt(const TString& location, const void* data, int size, TString& reason,
-                      const TReplaceCheck& check = nullptr);
+                      const TReplaceCheck& check = nullptr, sys::FileIdentity* written = nullptr);
 
 // How many kept copies of one damaged file there may be: "<name>.bad", then "<name>.bad1" up to
 // "<name>.bad9". A fault that damages the file at every start would otherwise fill the disk with

@@ -31,6 +31,9 @@ uint64_t ParseDecimal(const char* p)
 std::atomic<int> gInjectedCloseError{0};
 std::atomic<bool> gInjectedForEveryWrite{false};
 
+// Enough for the largest block a reader asks at once (the prefs' and scores' 4 KiB).
+constexpr size_t kStreamBufferBytes = 16 * 1024;
+
 TString DescribeError(int number)
 {
     return number != 0 ? TString(std::strerror(number)) : TString("unknown error");
@@ -70,6 +73,7 @@ bool TDiskFileData::Open(const TString& location, int mode)
     mReplaceCheck = nullptr;
     mWriteError = 0;
     mReadError = 0;
+    mIdentity = sys::FileIdentity{};
     mWriting = mode >= kFileWriteBinary && mode <= kFileAppendText;
     const char* how = "rb";
     mTextRead = false;
@@ -111,7 +115,9 @@ bool TDiskFileData::Open(const TString& location, int mode)
         // Only a regular file is read or appended to: a FIFO would hold the open (and the game's
         // start) until a writer came, and a device such as /dev/zero never ends.
         std::string reason;
-        mStream = sys::OpenRegularFile(location.c_str(), how[0] == 'a', reason, mRefused);
+        const bool append = how[0] == 'a';
+        mStream = sys::OpenRegularFile(location.c_str(), append, reason, mRefused,
+                                       append ? nullptr : &mIdentity);
         // Only nothing at the name is a missing file: one the system refused to open (another
         // owner's, a failing disk, too many files open) is there all the same.
         const int error = errno;
@@ -122,7 +128,20 @@ bool TDiskFileData::Open(const TString& location, int mode)
         }
     }
     mLastRead = -1;
+    if (mStream != nullptr)
+    {
+        mBuffer = std::make_unique<char[]>(kStreamBufferBytes);
+        std::setvbuf(mStream, mBuffer.get(), _IOFBF, kStreamBufferBytes);
+    }
     return mStream != nullptr;
+}
+
+int TDiskFileData::CloseStream()
+{
+    const int closed = std::fclose(mStream);
+    mStream = nullptr;
+    mBuffer.reset();
+    return closed;
 }
 
 int TDiskFileData::Close()
@@ -148,12 +167,11 @@ int TDiskFileData::Close()
     }
     // Buffered output meets a full disk or an I/O error only here: the close is the write's
     // last word.
-    if (std::fclose(mStream) != 0 && result == 0)
+    if (CloseStream() != 0 && result == 0)
     {
         result = -1;
         error = errno;
     }
-    mStream = nullptr;
     mLastRead = -1;
     if (replacing)
     {
@@ -193,6 +211,8 @@ int TDiskFileData::Close()
                 Log("ERROR: The folder '%s' could not be flushed to the disk after '%s' was "
                     "written: %s",
                     folder.c_str(), mFinalPath.c_str(), DescribeError(errno).c_str());
+            // The file now at the name, through the descriptor its writer's lock still holds.
+            mIdentity = sys::IdentifyTemporary(mTempPath.c_str());
         }
         // Renamed or removed: its writer's lock is no longer needed.
         sys::LetGoOfTemporary(mTempPath.c_str());
@@ -219,8 +239,7 @@ void TDiskFileData::Discard()
 {
     if (mStream == nullptr)
         return;
-    std::fclose(mStream);
-    mStream = nullptr;
+    CloseStream();
     mLastRead = -1;
     if (mTempPath.Length() > 0)
         sys::RemoveFile(mTempPath.c_str());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 class TDiskFileData : public TFileData
 {
@@ -28,12 +29,20 @@ public:
     int ReadError() const override { return mReadError; }
     void Discard() override;
     void SetReplaceCheck(TReplaceCheck check) override { mReplaceCheck = std::move(check); }
+    sys::FileIdentity Identity() const override { return mIdentity; }
     // A whole-file write (binary) whose close never replaces anything: it fails when a file of the
     // name is there by then, whoever put it there.
     bool OpenNew(const TString& location);
 
 private:
+    // Lets the stream go, and its buffer after it.
+    int CloseStream();
+
     FILE* mStream = nullptr;
+    // The stream's buffer, given before its first read or write: the C library would otherwise
+    // ask the file's attributes to size one, a request each open costs on a folder over a network.
+    std::unique_ptr<char[]> mBuffer;
+    sys::FileIdentity mIdentity;
     TString mError;
     // Where it was opened: a slow folder's requests are each answered late (the tests' seam).
     TString mLocation;

@@ -51,6 +51,10 @@ struct TSharedSave::TCore
     // The file that held mFileBytes when this copy last wrote or read it under the lock; unknown
     // otherwise. While the file at the name is still that one, its bytes are known.
     sys::FileIdentity mFileIdentity;
+    // The file the start's read found, and its bytes, until the store remembers what it took of
+    // them: the same bytes are that file's, and the first save need not read it again.
+    sys::FileIdentity mStartIdentity;
+    std::vector<uint8_t> mStartBytes;
     // The lock file, kept open between saves: on a folder over a slow network its open and close
     // are requests each save would wait for.
     sys::KeptLockFile mKeptLock;
@@ -70,6 +74,14 @@ struct TSharedSave::TCore
 
 namespace
 {
+// A refused open or a read failing midway that a test makes leaves no mark on the file's identity:
+// a file it touches is read again, as it would be from a disk that refuses or fails.
+bool FaultMadeByATest(const TString& location)
+{
+    return sys::RefusedOpenError(location.c_str()) != 0 ||
+           sys::FailedReadError(location.c_str(), LONG_MAX) != 0;
+}
+
 // The "lost" line of each file whose changes wait to be written, for the quit watch.
 struct TUnsavedLines
 {
@@ -121,6 +133,7 @@ TSharedSave::~TSharedSave()
 struct TSharedSave::TStartRead
 {
     std::vector<uint8_t> mBytes;
+    sys::FileIdentity mIdentity;
     TRead mRead = TRead::kMissing;
     // Set by the reading thread once the two above are its answer.
     std::atomic<bool> mAnswered{false};
@@ -131,18 +144,24 @@ bool TSharedSave::ReadAtStart(TReader reader, std::vector<uint8_t>& bytes, TRead
     auto start = std::make_shared<TStartRead>();
     const TString location = ResolvePath(mCore->mName, false);
     const TString shown = ShownPath(mCore->mName);
-    const bool answered = sys::RunWithin(kStartReadMs,
-                                         [start, reader, location, shown]
-                                         {
-                                             start->mRead = reader(location, shown, start->mBytes);
-                                             start->mAnswered.store(true);
-                                         });
+    const bool answered =
+        sys::RunWithin(kStartReadMs,
+                       [start, reader, location, shown]
+                       {
+                           start->mRead = reader(location, shown, start->mBytes, start->mIdentity);
+                           start->mAnswered.store(true);
+                       });
     bytes.clear();
     mCore->Remember(bytes, false);
     if (answered && start->mRead != TRead::kUnreadable)
     {
         bytes = std::move(start->mBytes);
         read = start->mRead;
+        if (read == TRead::kRead && start->mIdentity.exists)
+        {
+            mCore->mStartIdentity = start->mIdentity;
+            mCore->mStartBytes = bytes;
+        }
         return true;
     }
     mUnread = true;
@@ -193,6 +212,7 @@ void TSharedSave::AdoptLateRead(TStore& store)
         if (taken)
         {
             mCore->Remember(late->mBytes, true);
+            mCore->mFileIdentity = late->mIdentity;
             store.TakeIn(*taken);
             LogAndSay(TString::Format("'%s' answered its read late: what it holds is taken in, "
                                       "and saves write it from now on.",
@@ -224,7 +244,13 @@ bool TSharedSave::PutOffUnread()
 
 void TSharedSave::Remember(const std::vector<uint8_t>& bytes, bool exists)
 {
-    mCore->Remember(bytes, exists);
+    TCore& core = *mCore;
+    core.Remember(bytes, exists);
+    if (exists && core.mStartIdentity.exists && bytes == core.mStartBytes)
+        core.mFileIdentity = core.mStartIdentity;
+    core.mStartIdentity = sys::FileIdentity{};
+    core.mStartBytes.clear();
+    core.mStartBytes.shrink_to_fit();
 }
 
 const std::vector<uint8_t>& TSharedSave::GetFileBytes() const
@@ -325,10 +351,11 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
     std::vector<uint8_t> bytes;
     // The file this copy last wrote or read under the lock, unchanged since (every other copy
     // replaces it under the lock): not read again, which on a folder over a slow network is an
-    // open, reads and a close the save waits for. A refusal a test makes leaves no mark on it.
+    // open, reads and a close the save waits for.
     const bool known = mFileExisted && mFileIdentity.exists && lock.Noted() == mFileIdentity &&
-                       sys::RefusedOpenError(job.location.c_str()) == 0;
-    const TRead read = known ? TRead::kRead : job.version->ReadFile(job.location, bytes);
+                       !FaultMadeByATest(job.location);
+    sys::FileIdentity opened;
+    const TRead read = known ? TRead::kRead : job.version->ReadFile(job.location, bytes, opened);
     if (known)
         bytes = mFileBytes;
     else
@@ -394,8 +421,9 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
         replaced = lock.MayReplace(why);
         return replaced;
     };
+    sys::FileIdentity written;
     if (bytes.empty() || !WriteWholeFileAt(job.location, bytes.data(),
-                                           static_cast<int>(bytes.size()), reason, check))
+                                           static_cast<int>(bytes.size()), reason, check, &written))
     {
         if (!mWriteFailureSaid)
             Log(replaced ? mWords.failed : mWords.putOff, job.shown.c_str(), reason.c_str());
@@ -410,8 +438,9 @@ TSharedSave::TResult TSharedSave::TCore::Run(TJob& job, TStore* inlineStore)
     // with the input line done when it was taken.
     sys::KeepSavedVersion(mName.c_str(), bytes.data(), bytes.size(), job.line);
     Remember(bytes, true);
-    // Still under the lock: no other copy has replaced it since.
-    mFileIdentity = sys::IdentifyFile(job.location.c_str());
+    // Still under the lock: no other copy has replaced it since. The file put in place is known
+    // through its writer's descriptor; a look at the name is the way left when it is not.
+    mFileIdentity = written.exists ? written : sys::IdentifyFile(job.location.c_str());
     result.outcome = TOutcome::kWritten;
     result.version = std::move(job.version);
     return result;
@@ -424,14 +453,14 @@ TSharedSave::TResult TSharedSave::TCore::Read(TJob& job)
     // Still the file this copy last wrote or read under the lock: nothing to take in, and nothing
     // asked of the folder but a look at the name.
     if (mFileExisted && mFileIdentity.exists &&
-        sys::IdentifyFile(job.location.c_str()) == mFileIdentity &&
-        sys::RefusedOpenError(job.location.c_str()) == 0)
+        sys::IdentifyFile(job.location.c_str()) == mFileIdentity && !FaultMadeByATest(job.location))
     {
         result.outcome = TOutcome::kUnchanged;
         return result;
     }
     std::vector<uint8_t> bytes;
-    switch (job.version->ReadFile(job.location, bytes))
+    sys::FileIdentity opened;
+    switch (job.version->ReadFile(job.location, bytes, opened))
     {
     case TRead::kMissing:
         // Nothing to take in: the next save writes this copy's values as the whole file.
@@ -443,8 +472,11 @@ TSharedSave::TResult TSharedSave::TCore::Read(TJob& job)
     case TRead::kRead:
         break;
     }
+    // The file read is known from here (its identity taken as it was opened, before its bytes):
+    // the next save need not read it again while it is still the file at the name.
     if (mFileExisted && bytes == mFileBytes)
     {
+        mFileIdentity = opened;
         result.outcome = TOutcome::kUnchanged;
         return result;
     }
@@ -454,6 +486,7 @@ TSharedSave::TResult TSharedSave::TCore::Read(TJob& job)
     if (!result.taken)
         return result;
     Remember(bytes, true);
+    mFileIdentity = opened;
     result.outcome = TOutcome::kTaken;
     return result;
 }

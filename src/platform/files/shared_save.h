@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/strings/tstring.h"
+#include "sys/files/paths.h"
 
 #include <atomic>
 #include <chrono>
@@ -53,8 +54,10 @@ public:
     {
     public:
         virtual ~TVersion() = default;
-        // The file as it is now at the disk location, within its reader's bound.
-        virtual TRead ReadFile(const TString& location, std::vector<uint8_t>& bytes) = 0;
+        // The file as it is now at the disk location, within its reader's bound; `read` the
+        // identity of the file the bytes came from, as its open found it (unknown when none).
+        virtual TRead ReadFile(const TString& location, std::vector<uint8_t>& bytes,
+                               sys::FileIdentity& read) = 0;
         // Another copy's save taken apart; null (logged) when the bytes are no file a save
         // writes: they are then kept aside and never taken in.
         virtual std::unique_ptr<TTaken> Parse(const std::vector<uint8_t>& bytes) = 0;
@@ -105,7 +108,7 @@ public:
     // How the store reads its file at `location`, on whatever thread (names are looked up
     // before); `shown` names it in what it logs.
     using TReader = TRead (*)(const TString& location, const TString& shown,
-                              std::vector<uint8_t>& bytes);
+                              std::vector<uint8_t>& bytes, sys::FileIdentity& read);
     // The file read at the start, on a thread of its own and waited for kStartReadMs at most:
     // false when the disk did not answer in time, or the file could not be read (kUnreadable).
     // Longer than the start's look at the file's lock, which moves no data: the read may carry

@@ -32,6 +32,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,33 @@ constexpr uint32_t kClosingCopyWaitMs = sys::kCloseDeadlineMs + sys::kCloseOverd
 // take to answer (its own answer time).
 constexpr int64_t kMinimumReleaseMs = 100;
 constexpr int64_t kReleaseWordMs = 1000;
+
+// The single-instance lock this copy holds and has not let go (empty when none), for the word the
+// end says when it goes without its release: the quit watch's too, on its own thread.
+std::mutex gLockLeftMutex;
+std::string gLockLeft;
+
+void NoteInstanceLockHeld(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(gLockLeftMutex);
+    gLockLeft = path;
+}
+
+// Said once, whichever end comes first.
+void SayInstanceLockLeft()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(gLockLeftMutex);
+        path.swap(gLockLeft);
+    }
+    if (!path.empty())
+        LogAndSay(TString::Format("ERROR: The single-instance lock '%s' is not released (a call on "
+                                  "the data folder did not answer): the lock goes with the game's "
+                                  "end.",
+                                  path.c_str())
+                      .c_str());
+}
 
 // Profiles, options and scores would seem kept and be gone at the next start: the log and the
 // terminal say so once, at start-up, instead of each save failing quietly. The probe (a file made
@@ -399,6 +427,8 @@ TApplicationImpl::~TApplicationImpl()
     // removed by the next holder.
     if (!sys::ThreadLeftBehind())
         ReleaseInstanceLockInTime();
+    else
+        SayInstanceLockLeft();
     mIdentity.mInstanceLock = -1;
 }
 
@@ -414,6 +444,7 @@ void TApplicationImpl::ReleaseInstanceLockInTime()
                           .count();
     const auto bound =
         static_cast<uint32_t>(std::max<int64_t>(left - kReleaseWordMs, kMinimumReleaseMs));
+    NoteInstanceLockHeld("");
     if (sys::ReleaseInstanceLock(mIdentity.mInstanceLock, bound))
         return;
     LogAndSay(TString::Format("ERROR: The single-instance lock '%s' did not answer its release "
@@ -601,7 +632,14 @@ void PlatformMain(void* instance, void* previousInstance, const char* commandLin
         SetLogFolder(impl->mPaths.mUserFolder.c_str());
     sys::SetQuitWatchLogSink([](const std::string& text) { Log("%s", text.c_str()); });
     // A forced end loses what its close would have saved: said as the close says it.
-    sys::SetQuitWatchLastWords([] { TSharedSave::SayWhatIsLost(); });
+    if (impl->mIdentity.mInstanceLock >= 0)
+        NoteInstanceLockHeld(impl->InstanceLockFile().c_str());
+    sys::SetQuitWatchLastWords(
+        []
+        {
+            TSharedSave::SayWhatIsLost();
+            SayInstanceLockLeft();
+        });
     // The switch was made before the log existed; its line is written now.
     if (command.mWorkingFolderGiven)
     {

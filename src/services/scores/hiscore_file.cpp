@@ -262,10 +262,13 @@ THiscoreRead ReadHiscoreBytes(const TString& name, std::vector<uint8_t>& bytes)
     return ReadOpenHiscoreFile(file, bytes);
 }
 
-THiscoreRead ReadHiscoreBytesAt(const TString& location, std::vector<uint8_t>& bytes)
+THiscoreRead ReadHiscoreBytesAt(const TString& location, std::vector<uint8_t>& bytes,
+                                sys::FileIdentity* read)
 {
     TFile file;
     file.OpenAt(location, kFileReadBinary);
+    if (read != nullptr)
+        *read = file.Identity();
     return ReadOpenHiscoreFile(file, bytes);
 }
 

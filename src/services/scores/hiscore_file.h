@@ -4,6 +4,7 @@
 
 #include "platform/strings/tstring.h"
 #include "services/scores/score_table.h"
+#include "sys/files/paths.h"
 
 #include <cstdint>
 #include <map>
@@ -43,8 +44,9 @@ enum class THiscoreRead
 // The named file's bytes.
 THiscoreRead ReadHiscoreBytes(const TString& name, std::vector<uint8_t>& bytes);
 // The bytes of the disk file at a resolved location (a thread beside the main one looks no name
-// up).
-THiscoreRead ReadHiscoreBytesAt(const TString& location, std::vector<uint8_t>& bytes);
+// up); `read`, when given, the identity of the file they were read from.
+THiscoreRead ReadHiscoreBytesAt(const TString& location, std::vector<uint8_t>& bytes,
+                                sys::FileIdentity* read = nullptr);
 // Checks, deciphers and parses a score file's bytes into data (which the caller gives empty).
 THiscoreLoad DecodeHiscoreBytes(TCipher& cipher, const std::vector<uint8_t>& bytes,
                                 THiscoreData& data);

@@ -204,15 +204,16 @@ public:
         THiscoreData mDisk;
     };
 
-    TSharedSave::TRead ReadFile(const TString& location, std::vector<uint8_t>& bytes) override
+    TSharedSave::TRead ReadFile(const TString& location, std::vector<uint8_t>& bytes,
+                                sys::FileIdentity& read) override
     {
-        return ReadAt(location, location, bytes);
+        return ReadAt(location, location, bytes, read);
     }
     // The score file at a resolved location (TSharedSave::TReader).
     static TSharedSave::TRead ReadAt(const TString& location, const TString&,
-                                     std::vector<uint8_t>& bytes)
+                                     std::vector<uint8_t>& bytes, sys::FileIdentity& read)
     {
-        switch (ReadHiscoreBytesAt(location, bytes))
+        switch (ReadHiscoreBytesAt(location, bytes, &read))
         {
         case THiscoreRead::kNoFile:
             return TSharedSave::TRead::kMissing;

@@ -417,6 +417,18 @@ bool PathTaken(const std::string& path)
 
 namespace
 {
+FileIdentity IdentityOf(const struct stat& st)
+{
+    FileIdentity identity;
+    identity.exists = true;
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.inode = static_cast<uint64_t>(st.st_ino);
+    identity.size = static_cast<uint64_t>(st.st_size);
+    identity.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    identity.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return identity;
+}
+
 // Whether a descriptor opened at a name may be used when its file has other names too (a hard
 // link): a file written at the name must not be, since writing it would write wherever those names
 // are; a lock file, which nothing is written to, may.
@@ -524,7 +536,7 @@ bool SeparateFromOtherNames(const std::string& path)
 // The same, as a stream in `mode`, the descriptor made blocking again. A file opened to be written
 // at its name (O_NOFOLLOW) that has other names is first given a name of its own.
 std::FILE* OpenRegular(const std::string& path, int flags, const char* mode, std::string& reason,
-                       bool& refused)
+                       bool& refused, FileIdentity* opened = nullptr)
 {
     struct stat st;
     int fd = OpenRegularDescriptor(path, flags, reason, refused, 0666, OtherNames::Refused, st);
@@ -533,6 +545,8 @@ std::FILE* OpenRegular(const std::string& path, int flags, const char* mode, std
         fd = OpenRegularDescriptor(path, flags, reason, refused, 0666, OtherNames::Refused, st);
     if (fd < 0)
         return nullptr;
+    if (opened != nullptr)
+        *opened = IdentityOf(st);
     const int status = fcntl(fd, F_GETFL);
     if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
     {
@@ -1164,18 +1178,19 @@ void InjectStandInFailure(int errorNumber)
 FileIdentity IdentifyFile(const std::string& path)
 {
     WaitAsASlowFolderWould(path);
-    FileIdentity identity;
     struct stat st;
     const At at = AtHeld(path);
     if (path.empty() || fstatat(at.mFd, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return identity;
-    identity.exists = true;
-    identity.device = static_cast<uint64_t>(st.st_dev);
-    identity.inode = static_cast<uint64_t>(st.st_ino);
-    identity.size = static_cast<uint64_t>(st.st_size);
-    identity.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    identity.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return identity;
+        return FileIdentity{};
+    return IdentityOf(st);
+}
+
+FileIdentity IdentifyOpenFile(int fd)
+{
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return FileIdentity{};
+    return IdentityOf(st);
 }
 
 void UnlockFile(int handle)
@@ -1199,13 +1214,14 @@ void UnlockFile(int handle)
     close(handle);
 }
 
-std::FILE* OpenRegularFile(const std::string& path, bool append, std::string& reason, bool& refused)
+std::FILE* OpenRegularFile(const std::string& path, bool append, std::string& reason, bool& refused,
+                           FileIdentity* opened)
 {
     // An append adds to the file the program keeps at the name, never to one a link planted there
     // points to.
     return append ? OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, "ab", reason,
-                                refused)
-                  : OpenRegular(path, O_RDONLY, "rb", reason, refused);
+                                refused, opened)
+                  : OpenRegular(path, O_RDONLY, "rb", reason, refused, opened);
 }
 
 std::FILE* OpenRegularFileAtName(const std::string& path, bool update, std::string& reason,
@@ -1316,6 +1332,20 @@ void HoldWriterLock(const std::string& temporary, int written)
     Writers().mHandles[temporary] = fd;
 }
 } // namespace
+
+FileIdentity IdentifyTemporary(const std::string& temporary)
+{
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> guard(Writers().mMutex);
+        const auto found = Writers().mHandles.find(temporary);
+        if (found != Writers().mHandles.end())
+            fd = found->second;
+    }
+    // Closed only by the temporary's own writer, who asks this: the other savers' lookups wait for
+    // no answer of the folder.
+    return IdentifyOpenFile(fd);
+}
 
 void LetGoOfTemporary(const std::string& temporary)
 {

@@ -81,15 +81,19 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 // Whether anything is at the path, a link taken as itself (a dangling link is there).
 bool PathTaken(const std::string& path);
 
+struct FileIdentity;
+
 // Opens an existing file to read (a link to one included), or to append to (made when missing),
 // only when it is a regular file: a FIFO, a device or a folder is refused without blocking on it
 // and without reading from it, and `refused` says so ("it is a link" for an append to a link: an
 // append never writes anywhere but the file at the name). A file with other names (a hard link, as
 // a hard-link copy of its folder leaves) is first given the name to itself, a copy of it renamed
 // over the name, so the other names keep what they held; one past 16 MiB is refused as a link.
-// Null with the reason otherwise.
-std::FILE* OpenRegularFile(const std::string& path, bool append, std::string& reason,
-                           bool& refused);
+// Null with the reason otherwise. `opened`, when given, receives the identity of the file opened,
+// taken from the open descriptor before anything is read (a look at the name would be one more
+// request to a folder over a network).
+std::FILE* OpenRegularFile(const std::string& path, bool append, std::string& reason, bool& refused,
+                           FileIdentity* opened = nullptr);
 // The same for the regular file at the name itself, never one a link there points to: opened to
 // read (an existing file), or with `update` to read and write anywhere in it (made when missing,
 // and given the name to itself as an append is). A link, or a file with other names that is only
@@ -264,6 +268,12 @@ struct FileIdentity
     bool operator==(const FileIdentity&) const = default;
 };
 FileIdentity IdentifyFile(const std::string& path);
+// The identity of the file an open descriptor stands for, whatever is at its name now: one
+// attribute request on a folder over a network, where a look at the name is two.
+FileIdentity IdentifyOpenFile(int fd);
+// The same for the temporary CreateTemporaryFile made at `temporary`, through the descriptor its
+// writer's lock keeps (after its stream is closed, and after a rename): unknown when it keeps none.
+FileIdentity IdentifyTemporary(const std::string& temporary);
 
 // The process id a temporary name of CreateTemporaryFile carries; false for a name without one
 // (the names earlier versions made).

@@ -1505,6 +1505,45 @@ TEST_F(PrefsCopiesTest, ASavesLockFileIsKeptOpenAndTakenAgainOnlyWhileItIsTheFil
     ClearPathMap();
 }
 
+// What a save asks of a folder over a network, counted on a mount of it: a copy that read the file
+// at its start writes its first save without reading it again, and each save of a file it knows
+// looks its names up once each (the lock and the file before the write and again before the
+// rename, the temporary at its making and its rename, the file at the rename) and asks five
+// attributes (those four looks and the file put in place), never the C library's for a buffer.
+TEST_F(PrefsCopiesTest, ASaveOfAKnownFileCostsAMountedFolderItsNamesLookedUpOnce)
+{
+    const fs::path source = mRoot / "source";
+    const fs::path mounted = mRoot / "mounted";
+    fs::create_directories(source);
+    testsupport::FuseMount mount(source, mounted);
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.Error();
+    ClearPathMap();
+    SetDataFolders(TString(mounted.c_str()), TString((mRoot / "common").c_str()), TString());
+    {
+        auto a = Copy();
+        MakePlayer(*a, "Ann");
+        ASSERT_TRUE(a->SetString("progress", "hall", 0, true)) << LogText();
+    }
+    auto b = Copy();
+    // The first save opens the lock file (then kept open): its look at the lock file's name.
+    const std::vector<std::string> kinds = {"OPEN", "READ", "LOOKUP", "GETATTR"};
+    const std::vector<std::vector<size_t>> saves = {{1, 0, 7, 5}, {0, 0, 7, 5}};
+    for (size_t save = 0; save < saves.size(); ++save)
+    {
+        SCOPED_TRACE(save == 0 ? "the first save after the start's read" : "a later save");
+        std::vector<size_t> before;
+        for (const std::string& kind : kinds)
+            before.push_back(mount.Requests(kind));
+        ASSERT_TRUE(b->SetInt("soundlevel", 250 + static_cast<int>(save), -1, true)) << LogText();
+        for (size_t k = 0; k < kinds.size(); ++k)
+            EXPECT_EQ(mount.Requests(kinds[k]) - before[k], saves[save][k]) << kinds[k];
+    }
+    EXPECT_EQ(Copy()->GetInt("soundlevel", -1), 251);
+    b.reset();
+    ClearPathMap();
+}
+
 // The closing save cannot be made (the lock held for good by a copy stopped in its save): the
 // changes lost are said on standard error, where whoever started the game looks, not only in the
 // log.
