@@ -5,7 +5,8 @@
 // on a holding area of a group; each step's event switches on the next step's areas and hands out
 // its object, and the last one ends the location. Nothing of a step can be done before the step
 // before it, so the order the writer knows is the location's only one, up to finds and clicks that
-// commute: the game's play of it tells whether the location can be finished. The spoils: a way
+// commute and the order of the scenes they are made in (tried each way where a way is spoilt):
+// the game's play of it tells whether the location can be finished. The spoils: a way
 // switched off or completed by an event, a use given to another object, an item moved near or past
 // the picture's edge, a group completed by an event, an event renamed. No location the check calls
 // unfinishable does the game finish, and each it lets pass the game plays to its end.
@@ -32,7 +33,7 @@ using namespace e2etest;
 
 const std::string kLocation = "scripts/dev/location.lua";
 // The seeds of the long run.
-constexpr uint32_t kSeeds = 70;
+constexpr uint32_t kSeeds = 300;
 
 // The game's objects of the strip a location hands out, and the pictures of their items (one a
 // part).
@@ -531,9 +532,55 @@ std::optional<std::pair<int, int>> ItemPoint(const fs::path& assets, const Locat
     return best;
 }
 
+// The writer's order with each run of finds (which commute) made where the player stands first,
+// in the next move's scene last and in the other scenes between, their order given by `choice`'s
+// bit for the run (`runs` counts the runs that have one). A way spoilt to be walked once, or to be
+// shut by another walk, leaves the location finishable only by the fewest walks in the right order
+// of scenes: one of these orders.
+std::vector<Move> WalkedOrder(const Location& l, unsigned choice, unsigned& runs)
+{
+    std::vector<Move> order = l.order;
+    std::string at = "dev_a";
+    runs = 0;
+    for (size_t first = 0; first < order.size();)
+    {
+        size_t end = first;
+        while (end < order.size() && order[end].kind == Move::kFind)
+            ++end;
+        const std::string next = end < order.size() ? l.FindArea(order[end].name)->scene : at;
+        std::vector<std::string> between;
+        for (size_t i = first; i < end; ++i)
+        {
+            const std::string& scene = l.FindItem(order[i].name)->scene;
+            if (scene != at && scene != next &&
+                std::find(between.begin(), between.end(), scene) == between.end())
+                between.push_back(scene);
+        }
+        if (between.size() > 1 && ((choice >> runs++) & 1) != 0)
+            std::reverse(between.begin(), between.end());
+        const auto rank = [&](const Move& move)
+        {
+            const std::string& scene = l.FindItem(move.name)->scene;
+            if (scene == at)
+                return 0;
+            if (scene == next)
+                return 1 + static_cast<int>(between.size());
+            return 1 + static_cast<int>(std::find(between.begin(), between.end(), scene) -
+                                        between.begin());
+        };
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(first),
+                         order.begin() + static_cast<std::ptrdiff_t>(end),
+                         [&](const Move& a, const Move& b) { return rank(a) < rank(b); });
+        if (end < order.size())
+            at = next;
+        first = end + 1;
+    }
+    return order;
+}
+
 // The writer's order as the game's input: each move made in its scene, walked to through the
 // hub's doors.
-std::string Script(const fs::path& assets, const Location& l)
+std::string Script(const fs::path& assets, const Location& l, const std::vector<Move>& order)
 {
     const auto click = [](int x, int y, int wait)
     {
@@ -563,7 +610,7 @@ std::string Script(const fs::path& assets, const Location& l)
         }
         at = to;
     };
-    for (const Move& move : l.order)
+    for (const Move& move : order)
     {
         if (move.kind == Move::kFind)
         {
@@ -626,15 +673,25 @@ protected:
         const bool judged = output.find("does not judge") == std::string::npos &&
                             output.find("did not judge") == std::string::npos &&
                             output.find("could not open") == std::string::npos;
-        // Each play on a data folder of its own: no record of another seed's location.
-        std::error_code ignored;
-        fs::remove_all(mRoot / "data", ignored);
-        int code = -1;
-        const Traces traces =
-            RunTraced(mGame, Script(mGame / "assets", l), "start=" + kLocation, code);
-        const bool finished = Completed(traces);
-        // No spoil ends the game as the location loads.
-        EXPECT_EQ(code, 0) << ReadFile(LogFile());
+        // The game plays the writer's order, and where a way was spoilt each other order of the
+        // scenes its finds are made in, until one finishes.
+        bool finished = false;
+        unsigned runs = 0;
+        WalkedOrder(l, 0, runs);
+        const unsigned orders = l.spoil.starts_with("way ") ? 1U << runs : 1U;
+        for (unsigned choice = 0; choice < orders && !finished; ++choice)
+        {
+            // Each play on a data folder of its own: no record of another seed's location.
+            std::error_code ignored;
+            fs::remove_all(mRoot / "data", ignored);
+            int code = -1;
+            const Traces traces =
+                RunTraced(mGame, Script(mGame / "assets", l, WalkedOrder(l, choice, runs)),
+                          "start=" + kLocation, code);
+            finished = Completed(traces);
+            // No spoil ends the game as the location loads.
+            EXPECT_EQ(code, 0) << ReadFile(LogFile());
+        }
         if (SeedIsChosen())
             std::cout << said << "\n"
                       << tables << "the check said:\n"
@@ -685,7 +742,7 @@ TEST_F(AuthoringRandomTest, TheChecksVerdictOnAHandfulOfRandomLocationsIsTheGame
     JudgeSeeds({1, 3, 4, 5, 29, 47});
 }
 
-// The optimised tree's seeds: about 2 CPU-seconds each, most of it the check's search of the
+// The optimised tree's seeds: about 1.5 CPU-seconds each, most of it the check's search of the
 // game's play where it finds no order.
 TEST_F(AuthoringRandomTest, TheChecksVerdictOnEveryRandomLocationOfTheLongRunIsTheGames)
 {
