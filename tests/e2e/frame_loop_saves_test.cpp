@@ -716,6 +716,33 @@ uint32_t WhenExiting(int pid, uint32_t began)
     return LoadTimeMs();
 }
 
+// One quit request, or `requests` 2 s apart, to a program whose data folder's mount is stopped:
+// the end came within the close's deadline and the watch's second (9 s), and a second request
+// ended it at once, said. Its error lines, read before the mount answers again.
+std::string ExpectAStoppedMountsEndInTime(int pid, int requests, const fs::path& errorFile)
+{
+    EXPECT_EQ(kill(pid, SIGTERM), 0);
+    const uint32_t began = LoadTimeMs();
+    if (requests > 1)
+    {
+        sys::SleepMs(2000);
+        EXPECT_EQ(kill(pid, SIGTERM), 0);
+    }
+    const uint32_t asked = LoadTimeMs();
+    const uint32_t ended = WhenExiting(pid, began);
+    const std::string errors = ReadFile(errorFile);
+    // An end that waited on the mount never came.
+    EXPECT_LT(ended - began, 30000u) << errors;
+    if (requests > 1)
+    {
+        EXPECT_LT(ended - asked, 4000u) << errors;
+        EXPECT_NE(errors.find("quit: another quit request came during the close: ending at once\n"),
+                  std::string::npos)
+            << errors;
+    }
+    return errors;
+}
+
 // The data folder stops answering as the game ends: the removal of the single-instance lock's
 // notice channel never answers. After "Yes" on the quit question the end goes on without it within
 // the close's deadline, says so, and ends with status 0; a quit request during the end ends it at
@@ -790,29 +817,11 @@ TEST_F(CloseSavesTest, AMountStoppedAtTheQuitQuestionHoldsNoEnd)
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(UntilTraced(pid, "quitverify"));
         mount->Stop();
-        ASSERT_EQ(kill(pid, SIGTERM), 0);
-        const uint32_t began = LoadTimeMs();
-        if (requests > 1)
-        {
-            sys::SleepMs(2000);
-            ASSERT_EQ(kill(pid, SIGTERM), 0);
-        }
-        const uint32_t asked = LoadTimeMs();
-        const uint32_t ended = WhenExiting(pid, began);
-        const std::string errors = ReadFile(mErrorFile);
+        const std::string errors = ExpectAStoppedMountsEndInTime(pid, requests, mErrorFile);
         mount->Resume();
         EXPECT_EQ(WaitForEnd(pid), 0);
-        // The deadline and the watch's second are 9 s; an end that waited on the mount never came.
-        EXPECT_LT(ended - began, 30000u) << errors;
         if (requests > 1)
-        {
-            EXPECT_LT(ended - asked, 4000u) << errors;
-            EXPECT_NE(errors.find("quit: another quit request came during the close: ending at "
-                                  "once\n"),
-                      std::string::npos)
-                << errors;
             continue;
-        }
         EXPECT_NE(errors.find("ERROR: The single-instance lock '" + lock + kLockLeft),
                   std::string::npos)
             << errors;
@@ -882,31 +891,13 @@ TEST_F(CloseSavesTest, AMountStoppedForGoodHoldsNoEnd)
         ASSERT_TRUE(Until(
             pid, [&] { return HasShot("found"); }, "the first find, played on the stopped mount"));
         fs::remove(mRoot / "found.png");
-        ASSERT_EQ(kill(pid, SIGTERM), 0);
-        const uint32_t began = LoadTimeMs();
-        if (requests > 1)
-        {
-            sys::SleepMs(2000);
-            ASSERT_EQ(kill(pid, SIGTERM), 0);
-        }
-        const uint32_t asked = LoadTimeMs();
-        const uint32_t ended = WhenExiting(pid, began);
-        const std::string errors = ReadFile(mErrorFile);
+        const std::string errors = ExpectAStoppedMountsEndInTime(pid, requests, mErrorFile);
         // Never resumed: the mount goes, and the kernel ends the calls that wait on it.
         mount.reset();
         EXPECT_EQ(WaitForEnd(pid), 0);
-        // The deadline and the watch's second are 9 s; an end that waited on the mount never came.
-        EXPECT_LT(ended - began, 30000u) << errors;
         EXPECT_NE(errors.find(NotSaved()), std::string::npos) << errors;
         if (requests > 1)
-        {
-            EXPECT_LT(ended - asked, 4000u) << errors;
-            EXPECT_NE(errors.find("quit: another quit request came during the close: ending at "
-                                  "once\n"),
-                      std::string::npos)
-                << errors;
             continue;
-        }
         EXPECT_NE(errors.find("ERROR: The single-instance lock '" +
                               (Folder() / InstanceLockName()).string() +
                               "' is not released (a call on the data folder did not answer): "
