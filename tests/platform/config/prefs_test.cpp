@@ -1072,6 +1072,16 @@ protected:
         prefs->SetProfileKeys("name", "curuser");
         return prefs;
     }
+    // The players' data folder on a mount of `source` at `mounted` (served by this process).
+    std::unique_ptr<testsupport::FuseMount> MountTheDataFolder(const fs::path& source,
+                                                               const fs::path& mounted)
+    {
+        fs::create_directories(source);
+        auto mount = std::make_unique<testsupport::FuseMount>(source, mounted);
+        ClearPathMap();
+        SetDataFolders(TString(mounted.c_str()), TString((mRoot / "common").c_str()), TString());
+        return mount;
+    }
     // A player made as the game makes one: the name, then it becomes the current one.
     static void MakePlayer(TPrefs& prefs, const char* name)
     {
@@ -1470,19 +1480,16 @@ TEST_F(PrefsCopiesTest, ASavesLockFileIsKeptOpenAndTakenAgainOnlyWhileItIsTheFil
 {
     const fs::path source = mRoot / "source";
     const fs::path mounted = mRoot / "mounted";
-    fs::create_directories(source);
-    testsupport::FuseMount mount(source, mounted);
-    if (!mount.Ok())
-        GTEST_SKIP() << mount.Error();
-    ClearPathMap();
-    SetDataFolders(TString(mounted.c_str()), TString((mRoot / "common").c_str()), TString());
+    const auto mount = MountTheDataFolder(source, mounted);
+    if (!mount->Ok())
+        GTEST_SKIP() << mount->Error();
     {
         auto a = Copy();
         MakePlayer(*a, "Ann");
         ASSERT_TRUE(a->SetString("progress", "hall", 0, true)) << LogText();
-        const size_t opens = mount.Requests("OPEN");
+        const size_t opens = mount->Requests("OPEN");
         ASSERT_TRUE(a->SetInt("soundlevel", 250, -1, true)) << LogText();
-        EXPECT_EQ(mount.Requests("OPEN"), opens);
+        EXPECT_EQ(mount->Requests("OPEN"), opens);
 
         fs::remove(source / "prefs.dat.lock");
         SetFileLockWait(50);
@@ -1514,12 +1521,9 @@ TEST_F(PrefsCopiesTest, ASaveOfAKnownFileCostsAMountedFolderItsNamesLookedUpOnce
 {
     const fs::path source = mRoot / "source";
     const fs::path mounted = mRoot / "mounted";
-    fs::create_directories(source);
-    testsupport::FuseMount mount(source, mounted);
-    if (!mount.Ok())
-        GTEST_SKIP() << mount.Error();
-    ClearPathMap();
-    SetDataFolders(TString(mounted.c_str()), TString((mRoot / "common").c_str()), TString());
+    const auto mount = MountTheDataFolder(source, mounted);
+    if (!mount->Ok())
+        GTEST_SKIP() << mount->Error();
     {
         auto a = Copy();
         MakePlayer(*a, "Ann");
@@ -1534,10 +1538,10 @@ TEST_F(PrefsCopiesTest, ASaveOfAKnownFileCostsAMountedFolderItsNamesLookedUpOnce
         SCOPED_TRACE(save == 0 ? "the first save after the start's read" : "a later save");
         std::vector<size_t> before;
         for (const std::string& kind : kinds)
-            before.push_back(mount.Requests(kind));
+            before.push_back(mount->Requests(kind));
         ASSERT_TRUE(b->SetInt("soundlevel", 250 + static_cast<int>(save), -1, true)) << LogText();
         for (size_t k = 0; k < kinds.size(); ++k)
-            EXPECT_EQ(mount.Requests(kinds[k]) - before[k], saves[save][k]) << kinds[k];
+            EXPECT_EQ(mount->Requests(kinds[k]) - before[k], saves[save][k]) << kinds[k];
     }
     EXPECT_EQ(Copy()->GetInt("soundlevel", -1), 251);
     b.reset();
