@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -206,8 +207,9 @@ struct TLogQueue
     std::condition_variable mChanged;
     std::deque<std::shared_ptr<TLogLine>> mLines;
     bool mWriterStarted = false;
-    // The line in the writer's hands, and since when.
+    // The lines in the writer's hands, and since when.
     bool mWriting = false;
+    std::vector<std::shared_ptr<TLogLine>> mInHand;
     std::chrono::steady_clock::time_point mWriteStarted;
     // Whether lines go anywhere (a log or standard error): none before SetLogFolder.
     bool mLogging = false;
@@ -217,6 +219,8 @@ struct TLogQueue
     // (their error lines go to standard error), so a folder that answers slowly is not kept busy
     // with lines its saves would wait behind.
     bool mUnanswered = false;
+    // Whether the program's end has begun (SetLogClosing).
+    std::function<bool()> mClosing;
 };
 
 TLogQueue& Queue()
@@ -238,6 +242,7 @@ void WriterLoop()
         // request the player's saves wait behind, however short the line.
         std::vector<std::shared_ptr<TLogLine>> lines(queue.mLines.begin(), queue.mLines.end());
         queue.mLines.clear();
+        queue.mInHand = lines;
         queue.mWriting = true;
         queue.mWriteStarted = std::chrono::steady_clock::now();
         guard.unlock();
@@ -248,6 +253,7 @@ void WriterLoop()
             written = WriteToFile(log, lines);
         }
         guard.lock();
+        queue.mInHand.clear();
         queue.mWriting = false;
         queue.mUnanswered = false;
         for (const std::shared_ptr<TLogLine>& line : lines)
@@ -464,11 +470,13 @@ void SayUnanswered(TLogQueue& queue, TLogLine& line)
 }
 
 // Logs a text as the log shows it (escaped, with its continuation lines); false when the line did
-// not reach the log (its error lines then went to standard error).
-bool LogShown(const std::string& text)
+// not reach the log (its error lines then went to standard error, unless `said`: the caller says
+// the line there itself).
+bool LogShown(const std::string& text, bool said = false)
 {
     auto line = std::make_shared<TLogLine>();
     line->mText = text;
+    line->mSaid = said;
     // Built whole here: the time stamp's own text must not meet the string's limit under a lock.
     line->mLine = TimeStamp() + ": " + text + "\n";
     TLogQueue& queue = Queue();
@@ -477,7 +485,7 @@ bool LogShown(const std::string& text)
         return true;
     if (queue.mUnanswered)
     {
-        if (line->mText.starts_with("ERROR"))
+        if (line->mText.starts_with("ERROR") && !said)
             sys::PrintNotice(line->mText);
         return false;
     }
@@ -488,6 +496,10 @@ bool LogShown(const std::string& text)
     }
     queue.mLines.push_back(line);
     queue.mChanged.notify_all();
+    // Nothing that ends the program waits on the data folder: the close's lines are waited for
+    // only at its end, within its deadline (FinishLog), and those left unwritten said then.
+    if (queue.mClosing && queue.mClosing())
+        return true;
     for (;;)
     {
         if (line->mDone)
@@ -528,10 +540,44 @@ void LogLines(const char* message, const std::vector<TString>& continuations)
 
 void LogAndSay(const char* line)
 {
-    // An error line the log could not take is on standard error already.
     const std::string shown = Escaped(line);
-    if (LogShown(shown) || std::strncmp(line, "ERROR", 5) != 0)
-        sys::PrintNotice(shown);
+    LogShown(shown, true);
+    sys::PrintNotice(shown);
+}
+
+void SetLogClosing(std::function<bool()> closing)
+{
+    TLogQueue& queue = Queue();
+    std::lock_guard<std::mutex> guard(queue.mMutex);
+    queue.mClosing = std::move(closing);
+}
+
+bool FinishLog(std::chrono::steady_clock::time_point until)
+{
+    TLogQueue& queue = Queue();
+    std::unique_lock<std::mutex> guard(queue.mMutex);
+    if (queue.mChanged.wait_until(guard, until,
+                                  [&] { return queue.mLines.empty() && !queue.mWriting; }))
+        return true;
+    bool first = !queue.mUnansweredSaid;
+    queue.mUnansweredSaid = true;
+    std::vector<std::shared_ptr<TLogLine>> left = queue.mInHand;
+    left.insert(left.end(), queue.mLines.begin(), queue.mLines.end());
+    for (const std::shared_ptr<TLogLine>& line : left)
+    {
+        if (!line->mText.starts_with("ERROR") || line->mSaid.exchange(true))
+            continue;
+        if (first)
+            sys::PrintNotice("ERROR: The log '" + Escaped(queue.mPath.c_str()) +
+                             "' did not answer by the end's deadline: its error lines go to "
+                             "standard error.");
+        first = false;
+        sys::PrintNotice(line->mText);
+    }
+    // The writer is a thread left to the disk: the program's statics stay for it.
+    if (queue.mWriting)
+        sys::NoteThreadLeftBehind();
+    return false;
 }
 
 void LogLastLine(const char* line)

@@ -3,8 +3,10 @@
 
 #include "platform/strings/tstring.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Starts the log in `folder` (created when missing, one level), deleting the previous run's file;
@@ -15,7 +17,8 @@ void SetLogFolder(const char* folder);
 
 // Appends "<ctime>: <message>\n". Safe to call from any thread. The file is written by a thread of
 // the log's own; the caller waits for its line only until that thread has held one line for a
-// second (a data folder that does not answer), and from then on not at all. While the file cannot
+// second (a data folder that does not answer), and from then on not at all; once the end has
+// begun (SetLogClosing), not at all: FinishLog waits for its lines. While the file cannot
 // be written, or does not answer, lines starting "ERROR" go to standard error instead. The
 // message's control characters are shown as escapes ("\n", "\x1b", "\u{85}"), so no text in it can
 // start a line of its own.
@@ -27,6 +30,12 @@ void LogV(const char* format, va_list args);
 void LogLines(const char* message, const std::vector<TString>& continuations);
 // Logs the line and says it on standard error, once whether or not the log can be written.
 void LogAndSay(const char* line);
+// What tells the log that the program's end has begun, from which on no line waits for the data
+// folder (the shell gives its close); nothing by default.
+void SetLogClosing(std::function<bool()> closing);
+// The end: waits until the lines on their way are written, or until `until`; false when some are
+// not (a data folder that does not answer), their error lines then said on standard error.
+bool FinishLog(std::chrono::steady_clock::time_point until);
 // The out-of-memory end's line, written into the log at once by the calling thread without the heap
 // (nor escaping: the end's lines are its own), the lines waiting for the writer passed by. A log
 // file another thread holds past the answer time (a folder that stopped answering) is passed over.

@@ -6,11 +6,13 @@
 #include "sys/clock.h"
 #include "sys/files/folder_faults.h"
 #include "sys/files/paths.h"
+#include "sys/process/quit_watch.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -398,6 +400,43 @@ TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndIsWrittenNoMoreUntilItAnswe
     }
     for (const char* line : {"said once", "an ordinary line"})
         EXPECT_EQ(text.find(line), std::string::npos) << line << " written in\n" << text;
+}
+
+// Nothing that ends the program waits on the data folder: the close's lines are handed to the
+// writer and waited for only at the end, within its deadline; the error lines a folder that does
+// not answer keeps then are said on standard error, each once, and written once it answers.
+TEST_F(LogTest, TheClosesLinesWaitOnNoFolderAndTheEndSaysThoseLeftUnwritten)
+{
+    SetLogFolder(mRoot.c_str());
+    Log("before");
+    sys::SetSlowFolder(2500, mRoot.string());
+    SetLogClosing([] { return sys::CloseBegun(); });
+    sys::BeginClose();
+    testing::internal::CaptureStderr();
+    Log("ERROR: in the close");
+    LogAndSay("ERROR: said in the close");
+    Log("an ordinary line");
+    const std::string closing = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    const bool finished = FinishLog(std::chrono::steady_clock::now());
+    const std::string ending = testing::internal::GetCapturedStderr();
+    sys::SetSlowFolder(0, "");
+    EXPECT_EQ(closing, "ERROR: said in the close\n") << "a line of the close waited";
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(ending, "ERROR: The log '" + (mRoot / "logfile.txt").string() +
+                          "' did not answer by the end's deadline: its error lines go to "
+                          "standard error.\nERROR: in the close\n");
+    EXPECT_TRUE(FinishLog(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+    sys::EndDone();
+    SetLogClosing({});
+    const std::string text = ReadAll(mRoot / "logfile.txt");
+    size_t at = 0;
+    for (const char* line :
+         {"before", "ERROR: in the close", "ERROR: said in the close", "an ordinary line"})
+    {
+        at = text.find(std::string(": ") + line + "\n", at);
+        EXPECT_NE(at, std::string::npos) << line << " in order in\n" << text;
+    }
 }
 
 // The open of a log that hangs (a hung mount) holds no caller either.

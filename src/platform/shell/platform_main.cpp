@@ -562,6 +562,8 @@ void PlatformMain(void* instance, void* previousInstance, const char* commandLin
     // request before the watch ends the program.
     SetFileLockWaitEnd([] { return sys::QuitRequestPending(); });
     SetFileLockWaitRequests([] { return sys::QuitRequestCount(); });
+    // Nothing that ends the program waits on the data folder for a log line.
+    SetLogClosing([] { return sys::CloseBegun(); });
     // The harness may point the command line elsewhere, into memory of its own; the library stays
     // loaded until the end.
     std::string original = commandLine ? commandLine : "";
@@ -639,6 +641,7 @@ void PlatformMain(void* instance, void* previousInstance, const char* commandLin
         {
             TSharedSave::SayWhatIsLost();
             SayInstanceLockLeft();
+            FinishLog(std::chrono::steady_clock::now());
         });
     // The switch was made before the log existed; its line is written now.
     if (command.mWorkingFolderGiven)
@@ -706,5 +709,6 @@ void PlatformMain(void* instance, void* previousInstance, const char* commandLin
     sys::SetQuitWatchLastWords({});
     sys::SetQuitWatchLogSink({});
     sys::FreeLibrary(harness);
+    FinishLog(sys::CloseDeadline());
     sys::EndDone();
 }

@@ -246,6 +246,11 @@ Clock::time_point CloseDeadline()
                          : Clock::now() + std::chrono::milliseconds(gCloseMs.load());
 }
 
+bool CloseBegun()
+{
+    return gCloseDeadline.load() != 0;
+}
+
 void CloseSavesDone()
 {
     gSavesDone = true;

@@ -56,6 +56,8 @@ void AnswerQuitRequests();
 void BeginClose();
 // When the close must have ended; before it began, when one that began now would.
 std::chrono::steady_clock::time_point CloseDeadline();
+// Whether a close has begun and its end is not done: what it does then waits on no data folder.
+bool CloseBegun();
 // The close's saves are done (made, or said lost). The end after them (the teardown, the
 // single-instance lock's release, the log's last lines) is held to the same deadline: a data
 // folder that stops answering keeps the program no longer, and a quit request ends it at once.
