@@ -46,6 +46,11 @@ struct LintResult
     // The faults that say the location can never be finished, with their causes: the game's
     // play stands by them or takes them back.
     std::vector<std::string> never;
+    // The turns the check's reading finds a player takes unawares, each losing a location it
+    // finishes: the count of steps, the steps to the turn's moment and the turn (each "<kind>\t
+    // <entity>\t<object>\t<scene>"), and the fault, all between tabs. The game's play stands by
+    // each or takes it back.
+    std::vector<std::string> traps;
     // "kind name" of each name the tables use.
     std::vector<std::string> needs;
     // "label sound" of each conversation line.
@@ -370,6 +375,8 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
             result.never.push_back(line.substr(6));
         else if (line.rfind("solve ", 0) == 0)
             result.solves.push_back(line.substr(6));
+        else if (line.rfind("trap ", 0) == 0)
+            result.traps.push_back(line.substr(5));
         else if (line.rfind("need ", 0) == 0)
             result.needs.push_back(line.substr(5));
         else if (line.rfind("voice ", 0) == 0)

@@ -1988,49 +1988,63 @@ if initial ~= nil and first ~= nil then
     local played = play.union
     -- The check's verdict is the game's to give: an order that ends the location, the shortest
     -- found, for the game's own play to follow, and the ways it walks between the steps' scenes.
-    if played.complete then
-        local from, queue, goal = { [1] = false }, { 1 }, nil
-        while table.getn(queue) > 0 and goal == nil do
-            local n = table.remove(queue, 1)
-            if play.nodes[n].complete then
-                goal = n
-            end
-            for _, edge in ipairs(play.edges[n] or {}) do
-                if from[edge.to] == nil then
-                    from[edge.to] = { at = n, edge = edge }
-                    table.insert(queue, edge.to)
-                end
+    -- The shortest way to each moment play came to, as steps for the game's play to take
+    -- ("<kind>\t<entity>\t<object>\t<scene>"): the finds taken at once on the way among them.
+    local from, queue, goal = { [1] = false }, { 1 }, nil
+    while table.getn(queue) > 0 do
+        local n = table.remove(queue, 1)
+        if goal == nil and play.nodes[n].complete then
+            goal = n
+        end
+        for _, edge in ipairs(play.edges[n] or {}) do
+            if from[edge.to] == nil then
+                from[edge.to] = { at = n, edge = edge }
+                table.insert(queue, edge.to)
             end
         end
+    end
+    local function Step(kind, name, object, scene)
+        return kind .. "\t" .. tostring(name) .. "\t" .. tostring(object or "") .. "\t"
+            .. tostring(scene or "")
+    end
+    local function Took(steps, list)
+        for _, name in ipairs(list or {}) do
+            table.insert(steps, Step("item", name, "", items[name]))
+        end
+    end
+    local function Take(steps, edge)
+        local act = edge.act
+        if act.kind == "armed" or act.kind == "letgo" then
+            table.insert(steps, Step(act.kind, act.what))
+        elseif act.kind == "event" then
+            table.insert(steps, Step("area", act.area, "", areaScenes[act.area]))
+        elseif act.kind == "use" then
+            table.insert(steps, Step("use", act.area, act.object, areaScenes[act.area]))
+        elseif act.kind == "item" then
+            table.insert(steps, Step("item", act.what.name, "", items[act.what.name]))
+        elseif act.kind == "puzzle" then
+            table.insert(steps, Step("puzzle", act.what, kPuzzles[puzzleOf[act.what]], act.what))
+        end
+        Took(steps, edge.took)
+    end
+    local function StepsTo(n)
         local path = {}
-        while goal ~= nil and from[goal] do
-            table.insert(path, 1, from[goal].edge)
-            goal = from[goal].at
+        while n ~= nil and from[n] do
+            table.insert(path, 1, from[n].edge)
+            n = from[n].at
         end
-        local function Say(kind, name, object, scene)
-            table.insert(lines, "order " .. kind .. "\t" .. tostring(name) .. "\t"
-                .. tostring(object or "") .. "\t" .. tostring(scene or ""))
-        end
-        local function Took(list)
-            for _, name in ipairs(list or {}) do
-                Say("item", name, "", items[name])
-            end
-        end
-        Took(start.took)
+        local steps = {}
+        Took(steps, start.took)
         for _, edge in ipairs(path) do
-            local act = edge.act
-            if act.kind == "armed" or act.kind == "letgo" then
-                Say(act.kind, act.what)
-            elseif act.kind == "event" then
-                Say("area", act.area, "", areaScenes[act.area])
-            elseif act.kind == "use" then
-                Say("use", act.area, act.object, areaScenes[act.area])
-            elseif act.kind == "item" then
-                Say("item", act.what.name, "", items[act.what.name])
-            elseif act.kind == "puzzle" then
-                Say("puzzle", act.what, kPuzzles[puzzleOf[act.what]], act.what)
-            end
-            Took(edge.took)
+            Take(steps, edge)
+        end
+        return steps
+    end
+    -- The check's verdict is the game's to give: an order that ends the location, the shortest
+    -- found, for the game's own play to follow, and the ways it walks between the steps' scenes.
+    if played.complete then
+        for _, step in ipairs(StepsTo(goal)) do
+            table.insert(lines, "order " .. step)
         end
     end
     for _, name in ipairs(SortedKeys(wayTo)) do
@@ -2507,6 +2521,13 @@ if initial ~= nil and first ~= nil then
                 if text ~= nil and not said[text] then
                     said[text] = true
                     Fault(text)
+                    -- The game's play stands by it or takes it back: the way to the moment and
+                    -- the turn, its count of steps first and the fault last.
+                    local steps = StepsTo(n)
+                    Take(steps, edge)
+                    table.insert(steps, text)
+                    table.insert(lines, "trap " .. (table.getn(steps) - 1) .. "\t"
+                        .. table.concat(steps, "\t"))
                 end
             end
         end

@@ -630,9 +630,15 @@ std::string MakeStep(Driver& driver, const Step& step, const std::vector<Way>& w
         const std::optional<TPoint> point =
             FindPoint(TRect(0, 0, 800, kPictureBottom), kPictureBottom,
                       [&](TPoint p) { return TakerOfClick(gameplay, p) == nullptr; });
-        driver.Press(point.value_or(TPoint{400, 250}));
+        const TPoint at = point.value_or(TPoint{400, 250});
+        driver.Point(at);
+        driver.Press(at);
         if (!driver.Settle() && !driver.Finished())
             return "event " + step.name + ": the game's play did not come to rest after the click";
+        if (step.kind == "letgo" && !driver.Finished() && driver.Play() != nullptr &&
+            driver.Play()->GetHeldInventory() != nullptr &&
+            driver.Play()->GetHeldInventory()->GetName() == name)
+            return "inventory " + step.name + ": the game's click on nothing did not let it go";
         return std::string();
     }
     return "a step of an unknown kind " + step.kind;
@@ -710,7 +716,7 @@ std::string Said(const Step& step)
 
 Played SearchPlay(const std::string& assets, const std::string& location,
                   const std::vector<Way>& ways, const std::map<std::string, std::string>& solves,
-                  size_t mostStates)
+                  size_t mostStates, const std::vector<Step>& from)
 {
     Played played;
     std::set<std::string> visited;
@@ -718,6 +724,15 @@ Played SearchPlay(const std::string& assets, const std::string& location,
                [&](Driver& driver)
                {
                    played.opened = true;
+                   for (const Step& step : from)
+                   {
+                       if (driver.Finished())
+                           break;
+                       played.departure = MakeStep(driver, step, ways);
+                       if (!played.departure.empty())
+                           return;
+                       ++played.taken;
+                   }
                    if (driver.Finished())
                    {
                        played.finished = true;

@@ -58,9 +58,10 @@ Played PlayOrder(const std::string& assets, const std::string& location,
 // the location's record (the state the game saves and restores) telling states apart; at most
 // `mostStates` states. `finished` with `moves` when one ends it; `bounded` when the bound cut it
 // short; neither when no order of the game's play ends it.
-// `solves` names each puzzle scene's completion event.
+// `solves` names each puzzle scene's completion event. The search starts where `from` leads,
+// played first as PlayOrder plays steps (`departure` and `taken` where the game left them).
 Played SearchPlay(const std::string& assets, const std::string& location,
                   const std::vector<Way>& ways, const std::map<std::string, std::string>& solves,
-                  size_t mostStates);
+                  size_t mostStates, const std::vector<Step>& from = {});
 
 } // namespace locationplay

@@ -62,14 +62,57 @@ std::string Said(const locationplay::Step& step)
 // The most moments of the game's play the search for an order tells apart.
 constexpr size_t kMostStates = 400;
 
-// The check's verdict given by the game: the order the check found is played by the game's own
-// runner, and passes only when that play ends the location; where the check found none, or the
-// game's play departed from its order, the game's own moves are searched. A "never" stands only
-// where the game's play of every order fails; its lines are taken back when one ends it.
+std::map<std::string, std::string> SolvesOf(const locationlint::LintResult& result)
+{
+    std::map<std::string, std::string> solves;
+    for (const std::string& line : result.solves)
+    {
+        const std::vector<std::string> fields = Fields(line);
+        if (fields.size() == 2)
+            solves[fields[0]] = fields[1];
+    }
+    return solves;
+}
+
+// The game's play opens the location without the first location's tutorial prompts (as the
+// development entries do): a prompt that takes every click is the tables' to say.
+bool IsPromptLine(const std::string& text)
+{
+    return text.rfind("tutorial prompt ", 0) == 0;
+}
+
+// The check's verdict given by the game: its own moves are searched for an order that ends the
+// location, so no reading of the tables decides a pass. Where the search finds none, the order the
+// check's reading found is played by the game's runner: it passes only when that play ends the
+// location (a search cut short at its bound), else the entity where the game's play departed from
+// it names the cause. A "never" stands only where the game's play of every order fails; the
+// reading's lines are taken back when one ends it.
 void JudgeByTheGame(const std::string& assets, const std::string& location,
                     const locationlint::LintResult& result, std::vector<std::string>& lines)
 {
     const std::vector<locationplay::Way> ways = WaysOf(result);
+    const std::map<std::string, std::string> solves = SolvesOf(result);
+    // A location the reading could not play (no first event, no scene) says so by its faults.
+    if (result.order.empty() && result.never.empty())
+        return;
+    const locationplay::Played searched =
+        locationplay::SearchPlay(assets, location, ways, solves, kMostStates);
+    const auto drop = [&](const std::string& text)
+    { lines.erase(std::remove(lines.begin(), lines.end(), text), lines.end()); };
+    const auto finished = [&]
+    {
+        if (std::none_of(result.never.begin(), result.never.end(), IsPromptLine))
+            for (const std::string& text : result.never)
+                drop(text);
+    };
+    if (searched.finished)
+        return finished();
+    if (!searched.opened)
+    {
+        lines.push_back("the game's play could not open the location, so its play is not "
+                        "judged: open it in the game to see why");
+        return;
+    }
     std::string departed;
     if (!result.order.empty())
     {
@@ -82,13 +125,7 @@ void JudgeByTheGame(const std::string& assets, const std::string& location,
         }
         const locationplay::Played played = locationplay::PlayOrder(assets, location, steps, ways);
         if (played.finished)
-            return;
-        if (!played.opened)
-        {
-            lines.push_back("the game's play could not open the location, so its play is not "
-                            "judged: open it in the game to see why");
-            return;
-        }
+            return finished();
         // The entity where the game's play left the order comes first: it is what to look at.
         departed =
             played.taken < steps.size()
@@ -100,35 +137,8 @@ void JudgeByTheGame(const std::string& assets, const std::string& location,
                       " steps took every step and did not end the location" +
                       (played.departure.empty() ? "" : ")");
     }
-    else if (result.never.empty())
-    {
-        return;
-    }
-    std::map<std::string, std::string> solves;
-    for (const std::string& line : result.solves)
-    {
-        const std::vector<std::string> fields = Fields(line);
-        if (fields.size() == 2)
-            solves[fields[0]] = fields[1];
-    }
-    const locationplay::Played searched =
-        locationplay::SearchPlay(assets, location, ways, solves, kMostStates);
-    const auto drop = [&](const std::string& text)
-    { lines.erase(std::remove(lines.begin(), lines.end(), text), lines.end()); };
-    if (searched.finished)
-    {
-        // The game's play opens the location without the first location's tutorial prompts (as
-        // the development entries do): a prompt that takes every click is the tables' to say.
-        const bool prompt = std::any_of(result.never.begin(), result.never.end(),
-                                        [](const std::string& text)
-                                        { return text.rfind("tutorial prompt ", 0) == 0; });
-        if (!prompt)
-            for (const std::string& text : result.never)
-                drop(text);
-        return;
-    }
     const std::string moments = std::to_string(searched.states) + " moments";
-    if (searched.bounded || !searched.opened)
+    if (searched.bounded)
     {
         if (!departed.empty())
             lines.push_back("the game's own play does not end the location in the check's order: " +
@@ -150,6 +160,46 @@ void JudgeByTheGame(const std::string& assets, const std::string& location,
                             "play: no order of the " +
                             moments + " of play explored ends it");
         }
+}
+
+// A turn the check's reading says loses a finishable location is the game's to confirm: its play
+// takes the way to the turn and the turn, then searches every order from there. The fault stands
+// where none ends the location and goes where one does; where the game's play could not come to
+// the turn, or judge what follows it, the fault says so.
+void JudgeTheTurns(const std::string& assets, const std::string& location,
+                   const locationlint::LintResult& result, std::vector<std::string>& lines)
+{
+    const std::vector<locationplay::Way> ways = WaysOf(result);
+    const std::map<std::string, std::string> solves = SolvesOf(result);
+    for (const std::string& trap : result.traps)
+    {
+        const std::vector<std::string> fields = Fields(trap);
+        int count = 0;
+        if (!locationlint::ReadInt(fields[0], count) || count < 0 ||
+            fields.size() != 4 * static_cast<size_t>(count) + 2)
+            continue;
+        const std::string& text = fields.back();
+        const auto at = std::find(lines.begin(), lines.end(), text);
+        if (at == lines.end() || IsPromptLine(text))
+            continue;
+        std::vector<locationplay::Step> steps;
+        for (size_t field = 1; field + 1 < fields.size(); field += 4)
+            steps.push_back(
+                {fields[field], fields[field + 1], fields[field + 2], fields[field + 3]});
+        const locationplay::Played played =
+            locationplay::SearchPlay(assets, location, ways, solves, kMostStates, steps);
+        if (played.finished)
+            lines.erase(at);
+        else if (!played.departure.empty())
+            *at += " (the game's own play did not come to that turn: " + played.departure +
+                   ", at step " + std::to_string(played.taken + 1) + " of " +
+                   std::to_string(steps.size()) + ", " + Said(steps[played.taken]) + ")";
+        else if (played.bounded || !played.opened)
+            *at += " (the game's own play from that turn explored " +
+                   std::to_string(played.states) +
+                   " moments and did not explore every order, so the check does not judge it: "
+                   "play it to its end)";
+    }
 }
 
 void PrintUsage(std::FILE* out)
@@ -218,6 +268,7 @@ int main(int argc, char** argv)
                 locationlint::LintLocation(assets, lint, location);
             lines = result.faults;
             JudgeByTheGame(assets, location, result, lines);
+            JudgeTheTurns(assets, location, result, lines);
             std::set<std::string> said;
             for (const std::string& missing : locationlint::MissingNames(assets, result.needs))
             {

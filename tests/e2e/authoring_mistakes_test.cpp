@@ -514,10 +514,16 @@ const Mistake kMistakes[] = {
      "event_electroniclockcomplete's inventorytoaddtoscene places it",
      kStuck, ""},
     {"g.inventory[1].canbeplacedinhud, g.inventory[1].homescene = false, 'lockpanel' "
-     "g.events[1].inventorytoequip = 'gatekey'",
+     "g.events[1].inventorytoequip, g.events[1].inventorytoactivate = 'gatekey', nil",
      "inventory gatekey is held only by the hand, and its homescene lockpanel is a puzzle "
-     "scene: once a use misses, it lies there",
+     "scene: once a use misses, it lies there, where nothing placed is taken, and the location "
+     "can never be finished\n",
      kTrap, ""},
+    // Handed to the strip as well, it goes back there from a miss (the walk's click on nothing
+    // before the finds): no turn loses it.
+    {"g.inventory[1].canbeplacedinhud, g.inventory[1].homescene = false, 'lockpanel' "
+     "g.events[1].inventorytoequip = 'gatekey'",
+     "", kFinishes, "", nullptr, nullptr, nullptr, "odo_intro_end", "700 450"},
     {"g.minigames.lockpanel = 'heavensscene' g.events[6].name = 'event_heavenscomplete'",
      "puzzle scene lockpanel can never be solved: scripts/minigames/searchingtheheavens.lua's "
      "answer rect03 (375, 505 to 425, 555) lies where the lens never reaches",
@@ -596,6 +602,16 @@ const Mistake kMistakes[] = {
      "areas are all done, but no click of the player's completed the last of them, so its event "
      "lamp_lit never runs",
      kStuck, ""},
+    // Nor does an area completed by another's click run its group's event: the bell's, which
+    // would shut the player in the storeroom, never runs, and the check says no turn that loses.
+    {"table.insert(g.gatehouse.areas, { name = 'area_bell', depth = 20, image = "
+     "'areas/lamp_wick', x = 700, y = 150, groupid = 'bell', actualname = 'area_lamp_name', "
+     "events = {} }) table.insert(g.events[1].areastoactivate, 'area_bell') "
+     "g.groupevents.bell = 'bell_rung' table.insert(g.events, { name = 'bell_rung', action = "
+     "'storeroom', areastodeactivate = { 'area_backdoor' } }) "
+     "g.gatehouse.areas[3].events = { default = { eventname = 'ring' } } "
+     "table.insert(g.events, { name = 'ring', areastocomplete = { 'area_bell' } })",
+     "", kFinishes, ""},
     // An area made not completed again stays switched off: each repair undoes the other.
     {"g.events[7].areastoincomplete = { 'area_lamp_glass' } "
      "g.events[8].areastoincomplete = { 'area_lamp_oil' }",
@@ -892,7 +908,8 @@ TEST_F(AuthoringMistakesTest, TheCheckJudgesLocationsOfManyIndependentClicks)
 // The check's play of a few planted rows under the sanitizers, where a bad read or write in it
 // shows (the optimised tree plays every row, and the game's walk of each): a pass on the order the
 // check found, candles and objects of parts the runner's search ends, a pass only the search
-// finds, and "never" from the search with its returns to earlier moments, each naming its entity.
+// finds, "never" from the search with its returns to earlier moments, each naming its entity, and
+// a turn the tables' reading says loses the location taken back by the game's play from it.
 TEST_F(AuthoringMistakesTest, AFewPlantedRowsOfTheChecksPlayUnderTheSanitizers)
 {
     int status = -1;
@@ -907,6 +924,7 @@ TEST_F(AuthoringMistakesTest, AFewPlantedRowsOfTheChecksPlayUnderTheSanitizers)
         "g.gatehouse.areas[4].events = { gatekey = { eventname = 'fill_lamp' } }",
         "g.events[2].inventorytodeactivate = { 'oilcan', 'lampglass' }",
         "g.events[1].inventorytoequip = 'crank'",
+        "g.groupevents.bell = 'bell_rung'",
     };
     size_t played = 0;
     for (const Mistake& mistake : kMistakes)
