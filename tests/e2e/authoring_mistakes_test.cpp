@@ -906,10 +906,10 @@ TEST_F(AuthoringMistakesTest, TheCheckJudgesLocationsOfManyIndependentClicks)
 }
 
 // The check's play of a few planted rows under the sanitizers, where a bad read or write in it
-// shows (the optimised tree plays every row, and the game's walk of each): a pass on the order the
-// check found, candles and objects of parts the runner's search ends, a pass only the search
-// finds, "never" from the search with its returns to earlier moments, each naming its entity, and
-// a turn the tables' reading says loses the location taken back by the game's play from it.
+// shows (the optimised tree plays every row, and the game's walk of each): the clean location,
+// candles and objects of parts the runner's search ends, a pass the tables' reading misses, "never"
+// from the search with its returns to earlier moments, each naming its entity, and a turn the
+// tables' reading says loses the location taken back by the game's play from it.
 TEST_F(AuthoringMistakesTest, AFewPlantedRowsOfTheChecksPlayUnderTheSanitizers)
 {
     int status = -1;

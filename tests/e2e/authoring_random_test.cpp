@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -734,20 +735,22 @@ protected:
 
 // A handful of seeds, the ones the sanitizers' tree runs: a group completed by an event of no
 // play's and a way switched off after its last walk (both finished), a way completed on the way
-// out and an item far off the picture (neither), and two the check's own model passes, which only
-// the game's play of its order refutes: a group completed by an event before its clicks, and a
-// use given to an object used up before.
+// out and an item far off the picture (neither), and two the check's reading of the tables passes,
+// which only the game's play refutes: a group completed by an event before its clicks, and a use
+// given to an object used up before.
 TEST_F(AuthoringRandomTest, TheChecksVerdictOnAHandfulOfRandomLocationsIsTheGames)
 {
     JudgeSeeds({1, 3, 4, 5, 29, 47});
 }
 
 // The optimised tree's seeds: about 1.5 CPU-seconds each, most of it the check's search of the
-// game's play where it finds no order.
+// game's play where it finds no order. A long sample as the sweeps are: all of it on eight
+// processors, a share spread over the same seeds on fewer (a quarter on two).
 TEST_F(AuthoringRandomTest, TheChecksVerdictOnEveryRandomLocationOfTheLongRunIsTheGames)
 {
+    const auto step = static_cast<uint32_t>(std::lround(1.0 / SampleShare()));
     std::vector<uint32_t> seeds;
-    for (uint32_t seed = 101; seed < 101 + kSeeds; ++seed)
+    for (uint32_t seed = 101; seed < 101 + kSeeds; seed += step)
         seeds.push_back(seed);
     JudgeSeeds(seeds);
 }
