@@ -36,21 +36,17 @@ inline std::string ReadBytes(const std::string& path)
 struct LintResult
 {
     std::vector<std::string> faults;
-    // The order of play the check found to end the location, a step a line ("<kind>\t<entity>\t
-    // <object>\t<scene>"), for the game to play; and the ways ("<area>\t<from>\t<to>") it walks.
-    // No order when the check found none.
-    std::vector<std::string> order;
+    // Whether the location opens to play (a first scene and a first event), for the game to
+    // search; and the ways ("<area>\t<from>\t<to>") its play walks.
+    bool playable = false;
     std::vector<std::string> ways;
-    // Each puzzle scene and the event its solving runs ("<scene>\t<event>").
+    // Each puzzle scene and the event its solving runs ("<scene>\t<event>"), and the area whose
+    // completion starts it where there is one ("<scene>\t<event>\t<area>").
     std::vector<std::string> solves;
-    // The faults that say the location can never be finished, with their causes: the game's
-    // play stands by them or takes them back.
+    // Read with the facts of the game's play: why it never ends the location, the first line
+    // saying so and each cause after it; and each turn of the facts that loses it, said.
     std::vector<std::string> never;
-    // The turns the check's reading finds a player takes unawares, each losing a location it
-    // finishes: the count of steps, the steps to the turn's moment and the turn (each "<kind>\t
-    // <entity>\t<object>\t<scene>"), and the fault, all between tabs. The game's play stands by
-    // each or takes it back.
-    std::vector<std::string> traps;
+    std::vector<std::string> turns;
     // "kind name" of each name the tables use.
     std::vector<std::string> needs;
     // "label sound" of each conversation line.
@@ -301,11 +297,20 @@ inline bool Overlap(const std::array<int, 4>& a, const std::array<int, 4>& b)
 // changes each script's text (path, text).
 inline LintResult
 LintLocation(const std::string& assets, const std::string& lint, const std::string& location,
-             const std::function<std::string(const std::string&, std::string)>& edit = nullptr)
+             const std::function<std::string(const std::string&, std::string)>& edit = nullptr,
+             const std::set<std::string>& facts = {})
 {
     TScript script;
     script.Init();
     script.DoLuaString("_sources = {}");
+    // What the game's play came to, a fact a line: the lint says from them why it ends nowhere.
+    if (!facts.empty())
+    {
+        std::string said;
+        for (const std::string& fact : facts)
+            said += fact + "\n";
+        script.SetGlobalString("_facts", said.c_str());
+    }
     for (const std::string& path :
          {std::string("scripts/styles.lua"), std::string("scripts/tutorials.lua"),
           std::string("scripts/journal.lua"), std::string("scripts/hud.lua"),
@@ -313,7 +318,8 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
           std::string("scripts/hintthessalor.lua"), std::string("scripts/locations/common.lua"),
           std::string("scripts/game.lua"), std::string("scripts/map.lua"),
           std::string("scripts/minigames/ritualpuzzle.lua"),
-          std::string("scripts/minigames/searchingtheheavens.lua"), location})
+          std::string("scripts/minigames/searchingtheheavens.lua"),
+          std::string("scripts/minigames/threelocks.lua"), location})
     {
         std::string text = ReadBytes(assets + "/" + path);
         if (edit)
@@ -367,16 +373,16 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
     {
         if (line.rfind("fault ", 0) == 0)
             result.faults.push_back(line.substr(6));
-        else if (line.rfind("order ", 0) == 0)
-            result.order.push_back(line.substr(6));
+        else if (line == "playable")
+            result.playable = true;
         else if (line.rfind("way ", 0) == 0)
             result.ways.push_back(line.substr(4));
         else if (line.rfind("never ", 0) == 0)
             result.never.push_back(line.substr(6));
         else if (line.rfind("solve ", 0) == 0)
             result.solves.push_back(line.substr(6));
-        else if (line.rfind("trap ", 0) == 0)
-            result.traps.push_back(line.substr(5));
+        else if (line.rfind("turn ", 0) == 0)
+            result.turns.push_back(line.substr(5));
         else if (line.rfind("need ", 0) == 0)
             result.needs.push_back(line.substr(5));
         else if (line.rfind("voice ", 0) == 0)

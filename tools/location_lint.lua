@@ -1393,10 +1393,11 @@ if hasRitual and RunApart(ritualPath, ritual) then
     end
 end
 
--- Play as the game plays it: from the first event, what the player can reach, find and use, until
--- nothing more comes within reach; the location is finished when an event with the action
--- "scene_complete" runs. Every order of play is taken, so the check calls a location unfinishable
--- only when no order finishes it. What stands in the way is named where play stops.
+-- Why play never ends the location, read from what the game's own play came to. The check searches
+-- the game's moves for an order that ends it; where none does, it hands the lint the facts of that
+-- play (`_facts`, a fact a line: the scenes shown, the events run, the areas switched on and
+-- completed, the items found, the objects the hand could use, the uses made). The lint plays
+-- nothing itself: from each step that never came, it follows the tables back to what held it up.
 local puzzleOf = {}
 for name, class in pairs(g.minigames or {}) do
     if scenes[name] and kPuzzles[class] ~= nil then
@@ -1446,13 +1447,24 @@ if hasHeavens and RunApart(heavensPath, heavens) then
         end
     end
 end
--- Why a puzzle scene cannot be solved, or nil.
-local function Unsolvable(s, scene)
+-- The vault's locks start once the area its script names is completed.
+local locksPath, locksArea = "scripts/minigames/threelocks.lua", nil
+local hasLocks = false
+for _, class in pairs(puzzleOf) do
+    hasLocks = hasLocks or class == "threelocksscene"
+end
+local locks = Apart()
+if hasLocks and RunApart(locksPath, locks) and type(locks.areatocheckstatus) == "string" then
+    locksArea = locks.areatocheckstatus
+end
+-- Why a puzzle scene cannot be solved in what play came to, or nil.
+local function Unsolvable(played, scene)
     local class = puzzleOf[scene]
     if class == "heavensscene" then
         return heavensFault
-    elseif class == "threelocksscene" and not s.done.area_vaultcover then
-        return "its locks start once the area area_vaultcover is completed, which never is"
+    elseif class == "threelocksscene" and not played.done[locksArea or ""] then
+        return "its locks start once the area " .. tostring(locksArea) .. " (" .. locksPath
+            .. "'s areatocheckstatus) is completed, which never is"
     end
     return nil
 end
@@ -1474,88 +1486,26 @@ for _, entry in ipairs(type(gameplay.tutorials) == "table" and gameplay.tutorial
     end
 end
 
+-- The check's play opens the location without them, as the development entries do: each is said
+-- from the tables.
+for _, p in ipairs(prompts) do
+    Fault("tutorial prompt " .. p.name .. " waits for a click on the " .. p.kind .. " " .. p.target
+        .. ", which the location lacks: shown " .. p.when .. ", it takes no other click, so the "
+        .. "location can never be finished (the first location's prompts show for a player at "
+        .. "the first location, and in a location opened on its own; a later location takes "
+        .. "TutorialTable(false))")
+end
+
 -- Whether a thing at its x and y lies on the picture, where a click can take it: above the HUD's
 -- bar.
 local function OnPicture(i)
     local x, y = AsNumber(i.x or 0), AsNumber(i.y or 0)
     return x ~= nil and y ~= nil and x >= 0 and x < kScreenWidth and y >= 0 and y < kHudTop
 end
-local function Copy(t)
-    local c = {}
-    for k, v in pairs(t) do
-        c[k] = v
-    end
-    return c
-end
--- What a moment of play holds, each a table of names: areas switched on and completed, items
--- shown and found, objects in the strip, the hand or their scene, objects whole, parts found,
--- each area's object uses made, puzzles solved, groups whose event ran, the event a click runs.
-local kFacts = { "on", "done", "itemsOn", "found", "strip", "hand", "placed", "whole", "parts",
-    "used", "solved", "groups", "armed" }
--- Kept to say why play stops; no rule reads them.
-local kSeen = { "ran", "scenes", "usedOn", "takenBy" }
-local function Snapshot(s)
-    local c = { complete = s.complete, at = s.at, prompt = s.prompt }
-    for _, key in ipairs(kFacts) do
-        c[key] = Copy(s[key])
-    end
-    for _, key in ipairs(kSeen) do
-        c[key] = s[key]
-    end
-    return c
-end
--- One text for a moment of play: two moments with the same facts play on alike.
-local function Key(s)
-    local parts = { tostring(s.at), s.complete and "end" or "", s.prompt and s.prompt.name or "" }
-    for _, fact in ipairs(kFacts) do
-        local said = {}
-        for _, k in ipairs(SortedKeys(s[fact])) do
-            table.insert(said, tostring(k) .. "=" .. tostring(s[fact][k]))
-        end
-        table.insert(parts, table.concat(said, ","))
-    end
-    return table.concat(parts, "|")
-end
--- An event armed by eventtoactivateonclick takes the next click; one whose run arms it again, or
--- arms another that leads back, takes every click from then on.
-local function RearmsForEver(name)
-    local seen, at = {}, name
-    while at ~= nil and events[at] ~= nil do
-        if seen[at] then
-            return true
-        end
-        seen[at] = true
-        -- What runs without a click after it: its next events, the last armed one wins.
-        local armed, step, chain = nil, at, {}
-        while step ~= nil and events[step] ~= nil and not chain[step] do
-            chain[step] = true
-            armed = events[step].eventtoactivateonclick or armed
-            step = events[step].nextevent
-        end
-        at = armed
-    end
-    return false
-end
--- The game counts an object's parts as its items are found, each part a find gives within the
--- object's count: it is whole once the count is reached, whichever parts they were; or once it
--- was put in the hand, or handed to the strip again after a use or from its scene.
 -- The parts its picture shows: the frames of its description after the whole and its silhouette.
 local function PictureParts(o)
     local frames = type(_frames) == "table" and _frames[inventory[o].image or ""] or nil
     return frames ~= nil and frames > 2 and frames - 2 or 0
-end
-local function IsWhole(s, o)
-    if s.whole[o] == true or (s.parts[o] or 0) >= PartCount(inventory[o]) then
-        return true
-    end
-    -- Or once every part its picture shows is found.
-    local shown = PictureParts(o)
-    for part = 1, shown do
-        if not s.parts[o .. " " .. part] then
-            return false
-        end
-    end
-    return shown > 0
 end
 local function IsHandOnly(o)
     return inventory[o] ~= nil and inventory[o].canbeplacedinhud == false
@@ -1569,23 +1519,6 @@ local function PlacedIn(o)
         return home
     end
     return nil
-end
-local function Usable(s, o)
-    local object = inventory[o]
-    if object == nil then
-        return false
-    end
-    if s.hand[o] then
-        return true
-    end
-    if s.placed[o] then
-        local home = PlacedIn(o)
-        return home ~= nil and s.reach[home] == true
-    end
-    -- Handed to the strip, even an object only the hand holds shows there, when it is one of the
-    -- two characters'.
-    return s.strip[o] == true and (object.type == "lirae" or object.type == "thessalor")
-        and IsWhole(s, o)
 end
 -- The scene an event and its next events take the player to, and whether that is all they do
 -- (a way whose click changes nothing else: walking through it and back changes nothing).
@@ -1621,442 +1554,63 @@ for _, name in ipairs(SortedKeys(areas)) do
         end
     end
 end
--- The scenes the player can walk to from where they are, through ways switched on and not
--- completed.
-local function Reach(s)
-    local reach, queue = { [s.at] = true }, { s.at }
-    while table.getn(queue) > 0 do
-        local here = table.remove(queue)
-        for _, name in ipairs(SortedKeys(wayTo)) do
-            local there = wayTo[name]
-            if areaScenes[name] == here and s.on[name] and not s.done[name] and not reach[there] then
-                reach[there] = true
-                table.insert(queue, there)
-            end
-        end
-    end
-    return reach
-end
--- Takes object `o` away from wherever it is, said as `by`.
-local function TakeAway(s, o, by)
-    if s.strip[o] or s.hand[o] or s.placed[o] then
-        s.takenBy[o] = s.takenBy[o] or by
-    end
-    s.strip[o], s.hand[o], s.placed[o] = nil, nil, nil
-end
-local Run
-Run = function(s, name, chain)
-    local e = events[name]
-    if e == nil or chain[name] then
-        return
-    end
-    chain[name] = true
-    s.ran[name] = true
-    for _, a in ipairs(List(e, "areastoactivate")) do
-        -- A completed area stays as it is.
-        if not s.done[a] then
-            s.on[a] = true
-        end
-    end
-    for _, a in ipairs(List(e, "areastocomplete")) do
-        s.done[a] = true
-    end
-    for _, a in ipairs(List(e, "areastoincomplete")) do
-        s.done[a] = nil
-    end
-    for _, a in ipairs(List(e, "areastodeactivate")) do
-        s.on[a] = nil
-    end
-    for _, o in ipairs(List(e, "inventorytoactivate")) do
-        if inventory[o] ~= nil then
-            -- Back in the strip after a use or from its scene, it is whole and takeable.
-            s.whole[o] = s.whole[o] or s.placed[o] or s.used[o]
-            s.strip[o], s.hand[o], s.placed[o] = true, nil, nil
-            for _, i in ipairs(itemsOf[o] or {}) do
-                s.itemsOn[i.name] = true
-            end
-        end
-    end
-    for _, o in ipairs(List(e, "inventorytoaddtoscene")) do
-        if inventory[o] ~= nil and scenes[inventory[o].homescene or ""] then
-            s.placed[o] = true
-            s.strip[o], s.hand[o] = nil, nil
-        end
-    end
-    for _, key in ipairs({ "inventorytodeactivate", "inventorytomakeinvisible" }) do
-        for _, o in ipairs(List(e, key)) do
-            if inventory[o] ~= nil and (key == "inventorytodeactivate"
-                or scenes[inventory[o].homescene or ""]) then
-                TakeAway(s, o, "event " .. name .. "'s " .. key)
-            end
-        end
-    end
-    if type(e.inventorytoequip) == "string" and inventory[e.inventorytoequip] ~= nil then
-        -- One hand: what it held goes back.
-        for o in pairs(s.hand) do
-            s.hand[o] = nil
-            s.placed[o] = IsHandOnly(o) or nil
-            s.strip[o] = not IsHandOnly(o) or nil
-        end
-        s.hand[e.inventorytoequip] = true
-        s.strip[e.inventorytoequip], s.placed[e.inventorytoequip] = nil, nil
-        s.whole[e.inventorytoequip] = true
-    end
-    if e.action == "scene_complete" then
-        s.complete = true
-    elseif scenes[e.action or ""] then
-        s.at = e.action
-        s.scenes[e.action] = true
-    end
-    if type(e.eventtoactivateonclick) == "string" and events[e.eventtoactivateonclick] then
-        s.armed = { [e.eventtoactivateonclick] = true }
-    end
-    if type(e.nextevent) == "string" then
-        Run(s, e.nextevent, chain)
-    end
-end
--- Whether every area of a group is completed, or holds an object it counts.
-local function GroupDone(s, group)
-    local any = false
-    for _, name in ipairs(Sorted(areas)) do
-        local a = areas[name]
-        if a.groupid ~= nil and tostring(a.groupid) == group then
-            any = true
-            local holds = false
-            for _, o in ipairs(List(a, "correctinventorytohold")) do
-                holds = holds or (Usable(s, o) and s.on[name] and s.reach[areaScenes[name]])
-            end
-            if not s.done[name] and not holds then
-                return false
-            end
-        end
-    end
-    return any
-end
--- A find: its parts counted, and the find that makes its object whole runs the object's event.
-local function Find(s, i)
-    local o = i.inventory
-    s.found[i.name] = true
-    local wasWhole = IsWhole(s, o)
-    for _, written in ipairs(type(i.inventoryparts) == "table" and i.inventoryparts or {}) do
-        -- A part its picture lacks is said and not counted.
-        local part = AsNumber(written) or 0
-        if part >= 1 and part <= PictureParts(o) then
-            s.parts[o] = (s.parts[o] or 0) + 1
-            s.parts[o .. " " .. part] = true
-        end
-    end
-    if not wasWhole and IsWhole(s, o) and type(inventory[o].event) == "string" then
-        Run(s, inventory[o].event, {})
-    end
-end
--- The items that can be found at once with nothing lost: no event runs of it, and the player
--- can walk back from its scene. Finds commute, so play takes them all rather than each order.
-local function FindAtOnce(s)
-    if s.prompt ~= nil or next(s.armed) ~= nil then
-        return false
-    end
-    local any = false
-    for _, list in pairs(itemsOf) do
-        for _, i in ipairs(list) do
-            local scene = items[i.name]
-            if s.itemsOn[i.name] and not s.found[i.name] and s.reach[scene]
-                and puzzleOf[scene] == nil and OnPicture(i)
-                and type(inventory[i.inventory].event) ~= "string"
-                and Reach({ at = scene, on = s.on, done = s.done })[s.at] then
-                Find(s, i)
-                if s.took ~= nil then
-                    table.insert(s.took, i.name)
-                end
-                any = true
-            end
-        end
-    end
-    return any
-end
--- What follows by itself: a group whose areas are all done runs its event, and a prompt waiting
--- for a click on a thing the location lacks shows.
-local ShowPrompt
-local function Settle(s)
-    s.reach = Reach(s)
-    ShowPrompt(s)
-    local again = true
-    while again do
-        again = FindAtOnce(s)
-        ShowPrompt(s)
-        for _, group in ipairs(Sorted(type(g.groupevents) == "table" and g.groupevents or {})) do
-            local key = tostring(group)
-            if not s.groups[key] and GroupDone(s, key) and type(g.groupevents[group]) == "string" then
-                s.groups[key] = true
-                Run(s, g.groupevents[group], {})
-                s.reach = Reach(s)
-                again = true
-            end
-        end
-    end
-    ShowPrompt(s)
-    -- A walk takes clicks, which an armed event or a prompt holds.
-    if s.prompt ~= nil or next(s.armed) ~= nil then
-        s.reach = { [s.at] = true }
-    end
-    return s
-end
-ShowPrompt = function(s)
-    for _, p in ipairs(prompts) do
-        local held, shown = false, 0
-        for o in pairs(inventory) do
-            held = held or Usable(s, o)
-            shown = shown + ((s.strip[o] and not IsHandOnly(o)) and 1 or 0)
-        end
-        if s.prompt == nil and (p.name == "tutorial_item" or p.name == "tutorial_itemtwo"
-            or (p.name == "tutorial_solve" and held)
-            or (p.name == "tutorial_portal" and shown >= 2)) then
-            s.prompt = p
-        end
-    end
-end
--- What the player can do now, each { id, kind, what, area, scene }: an armed event or a prompt
--- takes every click.
-local function Actions(s)
-    local acts = {}
-    local function Add(act)
-        table.insert(acts, act)
-    end
-    if s.complete or s.prompt ~= nil then
-        return acts
-    end
-    for _, d in ipairs(SortedKeys(s.armed)) do
-        Add({ id = "click for " .. d, kind = "armed", what = d })
-    end
-    if table.getn(acts) > 0 then
-        return acts
-    end
-    for _, name in ipairs(Sorted(areas)) do
-        local a = areas[name]
-        if s.on[name] and not s.done[name] and s.reach[areaScenes[name]] then
-            for _, key in ipairs(Sorted(type(a.events) == "table" and a.events or {})) do
-                local use = a.events[key]
-                local event = type(use) == "table" and use.eventname or nil
-                if events[event or ""] == nil then
-                elseif key == "default" and wayTo[name] == nil then
-                    Add({ id = "area " .. name, kind = "event", what = event, area = name })
-                elseif key ~= "default" and Usable(s, key) and not s.used[name .. " " .. key] then
-                    Add({ id = "area " .. name .. " " .. key, kind = "use", what = event,
-                        area = name, object = key })
-                end
-            end
-        end
-    end
-    for _, list in pairs(itemsOf) do
-        for _, i in ipairs(list) do
-            local scene = items[i.name]
-            if s.itemsOn[i.name] and not s.found[i.name] and s.reach[scene]
-                and puzzleOf[scene] == nil and OnPicture(i) then
-                Add({ id = "item " .. i.name, kind = "item", what = i })
-            end
-        end
-    end
-    for _, scene in ipairs(Sorted(puzzleOf)) do
-        if s.reach[scene] and not s.solved[scene] and Unsolvable(s, scene) == nil then
-            Add({ id = "puzzle " .. scene, kind = "puzzle", what = scene })
-        end
-    end
-    -- A use that misses lays an object only the hand holds in its homescene.
-    for _, o in ipairs(SortedKeys(s.hand)) do
-        if IsHandOnly(o) then
-            Add({ id = "let go " .. o, kind = "letgo", what = o })
-        end
-    end
-    table.sort(acts, function(a, b) return a.id < b.id end)
-    return acts
-end
-local function Apply(s, act)
-    local t = Snapshot(s)
-    -- The finds taken at once on the way, which the game's play of the order makes too.
-    t.took = {}
-    if act.kind == "armed" then
-        t.armed[act.what] = nil
-        Run(t, act.what, {})
-    elseif act.kind == "event" then
-        t.at = areaScenes[act.area]
-        Run(t, act.what, {})
-    elseif act.kind == "use" then
-        -- The object is used up, and the area takes it no more.
-        t.at = areaScenes[act.area]
-        TakeAway(t, act.object, "area " .. act.area .. "'s use")
-        t.used[act.area .. " " .. act.object], t.used[act.object] = true, true
-        t.usedOn[act.object] = t.usedOn[act.object] or act.area
-        Run(t, act.what, {})
-    elseif act.kind == "item" then
-        t.at = items[act.what.name]
-        Find(t, act.what)
-    elseif act.kind == "puzzle" then
-        t.at = act.what
-        t.solved[act.what] = true
-        Run(t, kPuzzles[puzzleOf[act.what]], {})
-    elseif act.kind == "letgo" then
-        t.hand[act.what], t.placed[act.what] = nil, true
-    end
-    return Settle(t)
-end
--- Every moment play can come to from `start`, whatever the player does in whatever order (up to
--- kMostMoments); which of them can still reach the end; and every fact any of them held. Past the
--- bound the game's own search judges (a dozen independent clicks make thousands of moments here,
--- each read in the script engine, where the game's search ends them in a few).
-local kMostMoments = 300
-local function Explore(start)
-    local seen = {}
-    for _, key in ipairs(kSeen) do
-        start[key] = start[key] or {}
-        seen[key] = start[key]
-    end
-    start.took = {}
-    Settle(start)
-    local nodes, index, edges = { start }, { [Key(start)] = 1 }, {}
-    local union = { reach = {} }
-    for _, key in ipairs(kFacts) do
-        union[key] = {}
-    end
-    local at, whole = 1, true
-    while at <= table.getn(nodes) do
-        local s = nodes[at]
-        for _, key in ipairs(kFacts) do
-            for k, v in pairs(s[key]) do
-                union[key][k] = v
-            end
-        end
-        for scene in pairs(s.reach) do
-            union.reach[scene] = true
-            seen.scenes[scene] = true
-        end
-        edges[at] = {}
-        for _, act in ipairs(Actions(s)) do
-            local t = Apply(s, act)
-            local key = Key(t)
-            if index[key] == nil then
-                if table.getn(nodes) >= kMostMoments then
-                    whole = false
-                else
-                    table.insert(nodes, t)
-                    index[key] = table.getn(nodes)
-                end
-            end
-            if index[key] ~= nil then
-                table.insert(edges[at], { to = index[key], act = act, took = t.took })
-            end
-        end
-        at = at + 1
-    end
-    -- Back from every moment that ended the location.
-    local alive, from, queue = {}, {}, {}
-    for n, s in ipairs(nodes) do
-        from[n] = {}
-        if s.complete then
-            alive[n] = true
-            table.insert(queue, n)
-        end
-    end
-    for n, list in pairs(edges) do
-        for _, edge in ipairs(list) do
-            table.insert(from[edge.to], n)
-        end
-    end
-    while table.getn(queue) > 0 do
-        local n = table.remove(queue)
-        for _, m in ipairs(from[n]) do
-            if not alive[m] then
-                alive[m] = true
-                table.insert(queue, m)
-            end
-        end
-    end
-    union.complete = alive[1] == true
-    union.ran, union.scenes, union.usedOn, union.takenBy = seen.ran, seen.scenes, seen.usedOn,
-        seen.takenBy
-    return { nodes = nodes, edges = edges, alive = alive, union = union, whole = whole }
-end
 local first = scenes[g.active_scene or ""] and g.active_scene or (g.scenes or {})[1]
 if initial ~= nil and first ~= nil then
-    -- The location as it loads: its first scene, and its first event run.
-    local start = { complete = false, at = first, ran = {}, scenes = { [first] = true },
-        usedOn = {}, takenBy = {} }
-    for _, key in ipairs(kFacts) do
-        start[key] = {}
-    end
-    Run(start, g.initial_event, {})
-    local play = Explore(start)
-    local played = play.union
-    -- The check's verdict is the game's to give: an order that ends the location, the shortest
-    -- found, for the game's own play to follow, and the ways it walks between the steps' scenes.
-    -- The shortest way to each moment play came to, as steps for the game's play to take
-    -- ("<kind>\t<entity>\t<object>\t<scene>"): the finds taken at once on the way among them.
-    local from, queue, goal = { [1] = false }, { 1 }, nil
-    while table.getn(queue) > 0 do
-        local n = table.remove(queue, 1)
-        if goal == nil and play.nodes[n].complete then
-            goal = n
-        end
-        for _, edge in ipairs(play.edges[n] or {}) do
-            if from[edge.to] == nil then
-                from[edge.to] = { at = n, edge = edge }
-                table.insert(queue, edge.to)
-            end
-        end
-    end
-    local function Step(kind, name, object, scene)
-        return kind .. "\t" .. tostring(name) .. "\t" .. tostring(object or "") .. "\t"
-            .. tostring(scene or "")
-    end
-    local function Took(steps, list)
-        for _, name in ipairs(list or {}) do
-            table.insert(steps, Step("item", name, "", items[name]))
-        end
-    end
-    local function Take(steps, edge)
-        local act = edge.act
-        if act.kind == "armed" or act.kind == "letgo" then
-            table.insert(steps, Step(act.kind, act.what))
-        elseif act.kind == "event" then
-            table.insert(steps, Step("area", act.area, "", areaScenes[act.area]))
-        elseif act.kind == "use" then
-            table.insert(steps, Step("use", act.area, act.object, areaScenes[act.area]))
-        elseif act.kind == "item" then
-            table.insert(steps, Step("item", act.what.name, "", items[act.what.name]))
-        elseif act.kind == "puzzle" then
-            table.insert(steps, Step("puzzle", act.what, kPuzzles[puzzleOf[act.what]], act.what))
-        end
-        Took(steps, edge.took)
-    end
-    local function StepsTo(n)
-        local path = {}
-        while n ~= nil and from[n] do
-            table.insert(path, 1, from[n].edge)
-            n = from[n].at
-        end
-        local steps = {}
-        Took(steps, start.took)
-        for _, edge in ipairs(path) do
-            Take(steps, edge)
-        end
-        return steps
-    end
-    -- The check's verdict is the game's to give: an order that ends the location, the shortest
-    -- found, for the game's own play to follow, and the ways it walks between the steps' scenes.
-    if played.complete then
-        for _, step in ipairs(StepsTo(goal)) do
-            table.insert(lines, "order " .. step)
-        end
-    end
+    -- The game's play searches the location from its first scene and first event, walking
+    -- through the ways, and solving at once each puzzle its own answers let a player solve (the
+    -- vault's once its area is completed).
+    table.insert(lines, "playable")
     for _, name in ipairs(SortedKeys(wayTo)) do
         table.insert(lines, "way " .. name .. "\t" .. tostring(areaScenes[name]) .. "\t"
             .. wayTo[name])
     end
-    -- A puzzle the game's play solves at once: one its own answers let a player solve.
     for _, scene in ipairs(Sorted(puzzleOf)) do
-        if kPuzzles[puzzleOf[scene]] ~= nil and Unsolvable(played, scene) == nil then
-            table.insert(lines, "solve " .. scene .. "\t" .. kPuzzles[puzzleOf[scene]])
+        local class = puzzleOf[scene]
+        if kPuzzles[class] ~= nil and (class ~= "heavensscene" or heavensFault == nil)
+            and (class ~= "threelocksscene" or locksArea ~= nil) then
+            table.insert(lines, "solve " .. scene .. "\t" .. kPuzzles[class]
+                .. (class == "threelocksscene" and "\t" .. locksArea or ""))
         end
     end
+end
+if initial ~= nil and first ~= nil and type(_facts) == "string" then
+    -- What the game's play came to.
+    local played = { scenes = {}, ran = {}, on = {}, done = {}, found = {}, usable = {},
+        usedOn = {}, takenBy = {}, groupdone = {}, rearms = {}, turns = {} }
+    local kinds = { scene = "scenes", ran = "ran", on = "on", done = "done", found = "found",
+        usable = "usable", groupdone = "groupdone", rearms = "rearms" }
+    local at = 1
+    while at <= string.len(_facts) do
+        local stop = string.find(_facts, "\n", at, true) or string.len(_facts) + 1
+        local line = string.sub(_facts, at, stop - 1)
+        at = stop + 1
+        local _, _, kind, rest = string.find(line, "^(%a+) (.*)$")
+        if kinds[kind or ""] ~= nil then
+            played[kinds[kind]][rest] = true
+        elseif kind == "used" then
+            local _, _, o, area = string.find(rest, "^([^\t]*)\t(.*)$")
+            if o ~= nil and (played.usedOn[o] == nil or area < played.usedOn[o]) then
+                played.usedOn[o] = area
+            end
+        elseif kind == "turn" then
+            table.insert(played.turns, rest)
+        end
+    end
+    -- An object the game's play took away: by an event that ran and names it to be made
+    -- invisible in its scene (switched off, an object of the strip stays drawn and usable, so
+    -- only one the hand never could use is said taken by that).
+    for _, e in ipairs(Sorted(played.ran)) do
+        for _, key in ipairs({ "inventorytodeactivate", "inventorytomakeinvisible" }) do
+            for _, o in ipairs(events[e] and List(events[e], key) or {}) do
+                if inventory[o] ~= nil and played.takenBy[o] == nil
+                    and (key == "inventorytomakeinvisible" and scenes[inventory[o].homescene or ""]
+                    or not played.usable[o]) then
+                    played.takenBy[o] = "event " .. e .. "'s " .. key
+                end
+            end
+        end
+    end
+
     -- The ways into a scene, each as play left it: "area W, switched off by event E's
     -- areastodeactivate".
     local function WaysInto(scene)
@@ -2114,64 +1668,39 @@ if initial ~= nil and first ~= nil then
         end
         return where
     end
-    local TrapText
-    TrapText = function(s, act, t)
-        if t.prompt ~= nil and s.prompt == nil then
-            local p = t.prompt
-            return "tutorial prompt " .. p.name .. " waits for a click on the " .. p.kind .. " "
-                .. p.target .. ", which the location lacks: shown " .. p.when .. ", it takes no "
-                .. "other click, so the location can never be finished (the first location's "
-                .. "prompts show for a player at the first location, and in a location opened "
-                .. "on its own; a later location takes TutorialTable(false))"
-        end
-        for d in pairs(t.armed) do
-            if RearmsForEver(d) then
-                return "once event " .. d .. " is armed by eventtoactivateonclick, the location "
-                    .. "can never be finished: each click runs it, and it arms itself again, so "
-                    .. "no click ever reaches the scene"
+    -- The turns of the game's play that lose a location it can finish, each confirmed by the
+    -- game's search from there.
+    for _, turn in ipairs(played.turns) do
+        local _, _, kind, what, rest = string.find(turn, "^(%a+)\t([^\t]*)\t?(.*)$")
+        local object = inventory[what or ""]
+        if kind == "walk" then
+            local lost = {}
+            local from = 1
+            while from <= string.len(rest) do
+                local stop = string.find(rest, ",", from, true) or string.len(rest) + 1
+                table.insert(lost, string.sub(rest, from, stop - 1))
+                from = stop + 1
             end
-        end
-        if act ~= nil and act.kind == "letgo" then
-            local object = inventory[act.what]
-            if puzzleOf[object.homescene or ""] ~= nil then
-                return "inventory " .. act.what .. " is held only by the hand, and its homescene "
-                    .. object.homescene .. " is a puzzle scene: once a use misses, it lies there, "
-                    .. "where nothing placed is taken, and the location can never be finished"
-            end
-            return "inventory " .. act.what .. " is held only by the hand, and lies at x "
-                .. Shown(object.x) .. ", y " .. Shown(object.y) .. " in its homescene "
+            table.insert(lines, "turn once the player is in scene " .. what .. ", the location "
+                .. "can never be finished: no way from there leads back to "
+                .. table.concat(lost, " nor ") .. " (ways into " .. tostring(lost[1]) .. ": "
+                .. WaysInto(lost[1] or "") .. ")")
+        elseif kind == "letgo" and object ~= nil and puzzleOf[object.homescene or ""] ~= nil then
+            table.insert(lines, "turn inventory " .. what .. " is held only by the hand, and its "
+                .. "homescene " .. object.homescene .. " is a puzzle scene: once a use misses, it "
+                .. "lies there, where nothing placed is taken, and the location can never be "
+                .. "finished")
+        elseif kind == "letgo" and object ~= nil then
+            table.insert(lines, "turn inventory " .. what .. " is held only by the hand, and lies "
+                .. "at x " .. Shown(object.x) .. ", y " .. Shown(object.y) .. " in its homescene "
                 .. tostring(object.homescene) .. ", " .. (OnPicture(object) and "out of reach"
                 or "under the HUD's bar or off the picture (0 to " .. kScreenWidth .. ", 0 to "
                 .. kHudTop .. ")") .. ": once a use misses, it lies there, where no click takes "
-                .. "it, and the location can never be finished"
+                .. "it, and the location can never be finished")
         end
-        if act ~= nil and t.at ~= s.at then
-            local lost = {}
-            for _, scene in ipairs(Sorted(s.reach)) do
-                if not t.reach[scene] then
-                    table.insert(lost, scene)
-                end
-            end
-            if table.getn(lost) > 0 then
-                return "once the player is in scene " .. t.at .. ", the location can never be "
-                    .. "finished: no way from there leads back to " .. table.concat(lost, " nor ")
-                    .. " (ways into " .. lost[1] .. ": " .. WaysInto(lost[1]) .. ")"
-            end
-        end
-        return nil
     end
-    if not play.whole then
-        -- Past its bound the play judges only what it found: an order that finishes.
-        if not played.complete then
-            Fault("the check's play stopped after " .. kMostMoments .. " moments of play, and "
-                .. "did not judge whether the location can be finished: play it to its end")
-            table.insert(lines, "never the check's play stopped after " .. kMostMoments
-                .. " moments of play, and did not judge whether the location can be finished: "
-                .. "play it to its end")
-        end
-    elseif not played.complete then
-        -- What is missing on the way to the end: each step that never comes, followed back to
-        -- what holds it up. A step met again on its own way back is a circle no play enters.
+    if table.getn(played.turns) == 0 then
+
         local said, roots = {}, {}
         local function Root(text)
             if not said[text] then
@@ -2232,7 +1761,7 @@ if initial ~= nil and first ~= nil then
             Leave("scene " .. scene)
         end
         WhyObject = function(o, seen)
-            if Usable(played, o) or inventory[o] == nil
+            if played.usable[o] or inventory[o] == nil
                 or not Enter(seen, "object " .. o, "inventory " .. o) then
                 return
             end
@@ -2367,7 +1896,7 @@ if initial ~= nil and first ~= nil then
             elseif key ~= "default" and played.takenBy[key] ~= nil then
                 Root("inventory " .. key .. " is taken away by " .. played.takenBy[key]
                     .. " before area " .. name .. " takes it")
-            elseif key ~= "default" and Usable(played, key) and scene ~= nil then
+            elseif key ~= "default" and played.usable[key] and scene ~= nil then
                 local from = {}
                 for _, where in ipairs(WhereFound(key)) do
                     if where ~= scene then
@@ -2406,7 +1935,13 @@ if initial ~= nil and first ~= nil then
                 end
             end
             for group, event in pairs(type(g.groupevents) == "table" and g.groupevents or {}) do
-                if event == name then
+                if event == name and played.groupdone[tostring(group)] then
+                    ways = ways + 1
+                    Root("group " .. tostring(group) .. ": its areas are all done, but no click of "
+                        .. "the player's completed the last of them, so its event " .. name
+                        .. " never runs (the game runs a group's event for the group of the area "
+                        .. "clicked)")
+                elseif event == name then
                     ways = ways + 1
                     for _, a in ipairs(Sorted(areas)) do
                         if areas[a].groupid ~= nil and tostring(areas[a].groupid)
@@ -2463,18 +1998,11 @@ if initial ~= nil and first ~= nil then
                 end
             end
         end
-        -- What every play meets and never leaves: a prompt, an event that takes every click.
-        for n, s in ipairs(play.nodes) do
-            for _, edge in ipairs(play.edges[n] or {}) do
-                local text = TrapText(s, edge.act, play.nodes[edge.to])
-                if text ~= nil and string.find(text, "^once the player") == nil
-                    and string.find(text, "held only by the hand, and") == nil then
-                    Root(text)
-                end
-            end
-        end
-        if play.nodes[1].prompt ~= nil then
-            Root(TrapText({ armed = {} }, nil, play.nodes[1]))
+        -- Each event a click for comes back to the moment it was armed at, armed again.
+        for _, name in ipairs(Sorted(played.rearms)) do
+            Root("once event " .. name .. " is armed by eventtoactivateonclick, the location "
+                .. "can never be finished: each click runs it, and it arms itself again, so no "
+                .. "click ever reaches the scene")
         end
         local ends = {}
         for _, name in ipairs(Sorted(events)) do
@@ -2500,35 +2028,9 @@ if initial ~= nil and first ~= nil then
         for _, text in ipairs(roots) do
             Fault(text)
         end
-        -- The game's own play judges these: the caller drops them when it ends the location.
-        local verdict = {}
         for n = before + 1, table.getn(lines) do
             if string.sub(lines[n], 1, 6) == "fault " then
-                table.insert(verdict, "never " .. string.sub(lines[n], 7))
-            end
-        end
-        for _, line in ipairs(verdict) do
-            table.insert(lines, line)
-        end
-    else
-        -- A step from a moment that can still reach the end to one that never can: said when it
-        -- is one a player takes unawares.
-        local said = {}
-        for n, s in ipairs(play.nodes) do
-            for _, edge in ipairs(play.alive[n] and play.edges[n] or {}) do
-                local t = play.nodes[edge.to]
-                local text = not play.alive[edge.to] and TrapText(s, edge.act, t) or nil
-                if text ~= nil and not said[text] then
-                    said[text] = true
-                    Fault(text)
-                    -- The game's play stands by it or takes it back: the way to the moment and
-                    -- the turn, its count of steps first and the fault last.
-                    local steps = StepsTo(n)
-                    Take(steps, edge)
-                    table.insert(steps, text)
-                    table.insert(lines, "trap " .. (table.getn(steps) - 1) .. "\t"
-                        .. table.concat(steps, "\t"))
-                end
+                lines[n] = "never " .. string.sub(lines[n], 7)
             end
         end
     end

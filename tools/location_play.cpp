@@ -644,6 +644,26 @@ std::string MakeStep(Driver& driver, const Step& step, const std::vector<Way>& w
     return "a step of an unknown kind " + step.kind;
 }
 
+// The objects the hand can use where play rests: whole in the strip, lying in the scene shown, or
+// held.
+std::vector<GameplayInventory*> UsableObjects(Gameplay& gameplay)
+{
+    std::vector<GameplayInventory*> usable;
+    GameplayScene* scene = gameplay.GetActiveScene();
+    GameplayHud* hud = gameplay.GetHud();
+    for (const std::shared_ptr<GameplayInventory>& object : gameplay.GetInventory())
+    {
+        const bool inStrip =
+            hud != nullptr && hud->HasInventory(object->GetName()) && object->IsWhole();
+        const bool lying = scene != nullptr &&
+                           (object->GetFlags() & GameplayInventory::kInScene) != 0 &&
+                           object->GetHomeScene() == scene->GetName();
+        if (inStrip || lying || gameplay.GetHeldInventory() == object.get())
+            usable.push_back(object.get());
+    }
+    return usable;
+}
+
 // The moves the game offers where it rests, as steps: a click armed for an event takes every click;
 // else the finds that run no event, one at a time (they change nothing else, so the order among
 // them and the other moves is no choice); else every find, every plain click that runs something,
@@ -670,17 +690,7 @@ std::vector<Step> Moves(Gameplay& gameplay, const std::map<std::string, std::str
     }
     std::vector<Step> walks;
     std::vector<Step> talks;
-    std::vector<GameplayInventory*> usable;
-    for (const std::shared_ptr<GameplayInventory>& object : gameplay.GetInventory())
-    {
-        GameplayHud* hud = gameplay.GetHud();
-        const bool inStrip =
-            hud != nullptr && hud->HasInventory(object->GetName()) && object->IsWhole();
-        const bool lying = (object->GetFlags() & GameplayInventory::kInScene) != 0 &&
-                           object->GetHomeScene() == scene->GetName();
-        if (inStrip || lying || gameplay.GetHeldInventory() == object.get())
-            usable.push_back(object.get());
-    }
+    const std::vector<GameplayInventory*> usable = UsableObjects(gameplay);
     for (GameplayArea* area : scene->GetAreas())
     {
         if ((area->GetFlags() & GameplayEntity::kActive) == 0 || area->HoldsCorrectInventory())
@@ -699,7 +709,21 @@ std::vector<Step> Moves(Gameplay& gameplay, const std::map<std::string, std::str
     }
     const auto solve = solves.find(here);
     if (solve != solves.end())
-        moves.push_back({"puzzle", here, solve->second, here});
+    {
+        // "<event>" or "<event>\t<area>": a puzzle that starts once the area is completed.
+        const size_t tab = solve->second.find('\t');
+        GameplayArea* needs =
+            tab == std::string::npos
+                ? nullptr
+                : gameplay.FindArea(TString(solve->second.substr(tab + 1).c_str()));
+        if (tab == std::string::npos ||
+            (needs != nullptr && (needs->GetFlags() & GameplayArea::kCompleted) != 0))
+            moves.push_back({"puzzle", here, solve->second.substr(0, tab), here});
+    }
+    // A hand that holds an object the strip does not take lets go of it at a click on nothing.
+    GameplayInventory* held = gameplay.GetHeldInventory();
+    if (held != nullptr && !held->CanBePlacedInHud())
+        talks.push_back({"letgo", held->GetName().c_str(), "", here});
     // A walk changes nothing but the scene shown, and a click that only talks changes nothing
     // the record holds: what can be done here is tried first.
     moves.insert(moves.end(), walks.begin(), walks.end());
@@ -714,164 +738,286 @@ std::string Said(const Step& step)
 
 } // namespace
 
+namespace
+{
+
+// The scenes play could walk to from `from` that it cannot from `to`, as a turn's fact ("turn
+// walk\t<to>\t<scenes between commas>"); empty when none.
+std::string LeftBehind(const std::set<std::string>& from, const std::set<std::string>& to,
+                       const std::string& scene)
+{
+    std::string lost;
+    for (const std::string& name : from)
+        if (to.count(name) == 0)
+            lost += (lost.empty() ? "" : ",") + name;
+    return lost.empty() ? lost : "turn walk\t" + scene + "\t" + lost;
+}
+
+// Whether a plain click on `area` runs an event whose chain takes the player to another scene.
+bool LeadsAway(Gameplay& gameplay, const std::string& name)
+{
+    GameplayArea* area = gameplay.FindArea(TString(name.c_str()));
+    GameplayEvent* event =
+        area != nullptr ? gameplay.FindEvent(area->FindEventForInventory("default")) : nullptr;
+    for (int step = 0; step < 32 && event != nullptr; ++step)
+    {
+        if (gameplay.FindScene(event->GetAction()) != nullptr)
+            return true;
+        event = gameplay.FindEvent(event->GetNextEvent());
+    }
+    return false;
+}
+
+// The scenes play can walk to from the one shown, through the ways the game has switched on.
+std::set<std::string> Reachable(Gameplay& gameplay, const std::vector<Way>& ways,
+                                const std::string& start)
+{
+    std::set<std::string> reach{start};
+    std::deque<std::string> queue{start};
+    while (!queue.empty())
+    {
+        const std::string from = queue.front();
+        queue.pop_front();
+        for (const Way& way : ways)
+        {
+            GameplayArea* area = gameplay.FindArea(TString(way.area.c_str()));
+            if (way.from == from && area != nullptr && AreaOpen(*area) &&
+                reach.insert(way.to).second)
+                queue.push_back(way.to);
+        }
+    }
+    return reach;
+}
+
+// What the game holds where play rests, as facts: the scene shown, the areas switched on and
+// completed, the items found, the objects the hand can use, and each group whose areas are all
+// done (completed, or holding what they take).
+void Observe(Gameplay& gameplay, std::set<std::string>& facts)
+{
+    facts.insert("scene " + SceneName(gameplay));
+    std::map<std::string, bool> groups;
+    for (const std::shared_ptr<GameplayScene>& scene : gameplay.GetScenes())
+    {
+        for (GameplayArea* area : scene->GetAreas())
+        {
+            const std::string name = area->GetName().c_str();
+            const bool done = (area->GetFlags() & GameplayArea::kCompleted) != 0;
+            if (AreaOpen(*area))
+                facts.insert("on " + name);
+            if (done)
+                facts.insert("done " + name);
+            if (area->GetGroupId().Length() > 0)
+            {
+                const auto [at, fresh] = groups.emplace(area->GetGroupId().c_str(), true);
+                at->second = at->second && (done || area->HoldsCorrectInventory());
+            }
+        }
+        for (GameplayItem* item : scene->GetItems())
+            if (item->IsFound())
+                facts.insert(std::string("found ") + item->GetName().c_str());
+    }
+    // An object lying in the scene counts where a click takes it.
+    for (GameplayInventory* object : UsableObjects(gameplay))
+        if (object == gameplay.GetHeldInventory() ||
+            (object->GetFlags() & GameplayInventory::kInScene) == 0 ||
+            FindPoint(TRect(0, 0, 800, kPictureBottom), kPictureBottom,
+                      [&](TPoint p) { return TakerOfClick(gameplay, p) == object; }))
+            facts.insert(std::string("usable ") + object->GetName().c_str());
+    for (const auto& [group, done] : groups)
+        if (done)
+            facts.insert("groupdone " + group);
+}
+
+} // namespace
+
 Played SearchPlay(const std::string& assets, const std::string& location,
                   const std::vector<Way>& ways, const std::map<std::string, std::string>& solves,
                   size_t mostStates, const std::vector<Step>& from)
 {
     Played played;
     std::set<std::string> visited;
-    RunSession(assets, location,
-               [&](Driver& driver)
-               {
-                   played.opened = true;
-                   for (const Step& step : from)
-                   {
-                       if (driver.Finished())
-                           break;
-                       played.departure = MakeStep(driver, step, ways);
-                       if (!played.departure.empty())
-                           return;
-                       ++played.taken;
-                   }
-                   if (driver.Finished())
-                   {
-                       played.finished = true;
-                       return;
-                   }
-                   // Depth first, a moment's moves taken one after another: the first from where
-                   // play stands, each later one from the moment's record opened again.
-                   struct Moment
-                   {
-                       std::vector<uint8_t> record;
-                       std::string key;
-                       std::vector<Step> path;
-                       std::vector<Step> moves;
-                       size_t next = 0;
-                   };
-                   std::vector<Moment> stack;
-                   const auto arrive = [&](std::vector<Step> path) -> bool
-                   {
-                       Gameplay& gameplay = *driver.Play();
-                       const std::string key = KeyOf(gameplay) + SceneName(gameplay);
-                       if (!visited.insert(key).second)
-                           return false;
-                       stack.push_back({gameplay.RecordNow(), key, std::move(path),
-                                        Moves(gameplay, solves, ways), 0});
-                       return true;
-                   };
-                   if (driver.Play() == nullptr)
-                       return;
-                   arrive({});
-                   std::string at = stack.back().key;
-                   while (!stack.empty())
-                   {
-                       if (visited.size() >= mostStates)
-                       {
-                           played.bounded = true;
-                           return;
-                       }
-                       Moment& top = stack.back();
-                       if (top.next == top.moves.size())
-                       {
-                           stack.pop_back();
-                           continue;
-                       }
-                       const Step move = top.moves[top.next++];
-                       std::vector<Step> path = top.path;
-                       path.push_back(move);
-                       if (at != top.key)
-                       {
-                           // The game's own return to the moment: its record read back as a
-                           // player's return reads it (the strip's bytes come back laid out anew,
-                           // so the moment is known by its key after the return too).
-                           if (!driver.Reopen(top.record) || driver.Play() == nullptr)
-                           {
-                               played.bounded = true;
-                               return;
-                           }
-                           const std::string back =
-                               KeyOf(*driver.Play()) + SceneName(*driver.Play());
-                           visited.insert(back);
-                           top.key = back;
-                           at = back;
-                       }
-                       const std::string said = MakeStep(driver, move, ways);
-                       at.clear();
-                       if (driver.Finished())
-                       {
-                           played.finished = true;
-                           for (const Step& step : path)
-                               played.moves.push_back(Said(step));
-                           return;
-                       }
-                       if (!said.empty() || driver.Play() == nullptr || driver.Ended())
-                       {
-                           if (driver.Ended())
-                               return;
-                           continue;
-                       }
-                       if (arrive(path))
-                           at = stack.back().key;
-                   }
-               });
-    played.states = visited.size();
-    return played;
-}
-
-// What a location left unfinished after the order's last step shows of why: each group whose
-// areas are all done, whose event the game runs only for a click that completes the last of them.
-std::string Unfinished(Gameplay& gameplay)
-{
-    std::string said;
-    for (const auto& [group, event] : gameplay.GetGroupEvents())
-    {
-        bool all = true;
-        bool any = false;
-        for (const std::shared_ptr<GameplayScene>& scene : gameplay.GetScenes())
-            for (GameplayArea* area : scene->GetAreas())
-                if (area->GetGroupId() == group)
+    Gameplay::SetEventWatch([&](const TString& name)
+                            { played.facts.insert(std::string("ran ") + name.c_str()); });
+    RunSession(
+        assets, location,
+        [&](Driver& driver)
+        {
+            played.opened = true;
+            for (const Step& step : from)
+            {
+                if (driver.Finished())
+                    break;
+                played.departure = MakeStep(driver, step, ways);
+                if (!played.departure.empty())
+                    return;
+                ++played.taken;
+            }
+            if (driver.Finished())
+            {
+                played.finished = true;
+                return;
+            }
+            // Depth first, a moment's moves taken one after another: the first from where
+            // play stands, each later one from the moment's record opened again.
+            struct Moment
+            {
+                std::vector<uint8_t> record;
+                std::string key;
+                std::vector<Step> path;
+                std::vector<Step> moves;
+                size_t next = 0;
+                // Each move's turn: a way's walk is read where the moment is (it changes nothing
+                // but the scene); "play" where only the game's play of it tells.
+                std::vector<std::string> turns;
+            };
+            std::vector<Moment> stack;
+            const auto arrive = [&](std::vector<Step> path) -> bool
+            {
+                Gameplay& gameplay = *driver.Play();
+                const std::string key = KeyOf(gameplay) + SceneName(gameplay);
+                if (!visited.insert(key).second)
+                    return false;
+                Observe(gameplay, played.facts);
+                Moment moment{gameplay.RecordNow(),          key, std::move(path),
+                              Moves(gameplay, solves, ways), 0,   {}};
+                const std::set<std::string> here = Reachable(gameplay, ways, SceneName(gameplay));
+                for (const Step& move : moment.moves)
                 {
-                    any = true;
-                    all = all && ((area->GetFlags() & GameplayArea::kCompleted) != 0 ||
-                                  area->HoldsCorrectInventory());
+                    const auto way =
+                        std::find_if(ways.begin(), ways.end(),
+                                     [&](const Way& w) { return w.area == move.name; });
+                    if (move.kind == "area" && way != ways.end())
+                        moment.turns.push_back(
+                            LeftBehind(here, Reachable(gameplay, ways, way->to), way->to));
+                    else if (move.kind == "letgo" ||
+                             (move.kind == "area" && LeadsAway(gameplay, move.name)))
+                        moment.turns.push_back("play");
+                    else
+                        moment.turns.push_back(std::string());
                 }
-        if (any && all)
-            said += std::string(said.empty() ? "" : "; ") + "group " + group.c_str() +
-                    ": its areas are all done, but no click of the player's completed the last "
-                    "of them, so its event " +
-                    event.c_str() +
-                    " never runs (the game runs a group's event for the group "
-                    "of the area clicked)";
-    }
-    return said;
-}
-
-Played PlayOrder(const std::string& assets, const std::string& location,
-                 const std::vector<Step>& steps, const std::vector<Way>& ways)
-{
-    Played played;
-    RunSession(assets, location,
-               [&](Driver& driver)
-               {
-                   played.opened = true;
-                   for (const Step& step : steps)
-                   {
-                       if (driver.Finished())
-                           break;
-                       const std::string said = MakeStep(driver, step, ways);
-                       if (!said.empty())
-                       {
-                           played.departure = said;
-                           break;
-                       }
-                       ++played.taken;
-                   }
-                   if (played.departure.empty() && !driver.Finished())
-                       driver.Settle();
-                   played.finished = driver.Finished();
-                   if (!played.finished && played.departure.empty() && driver.Play() != nullptr)
-                       played.departure = Unfinished(*driver.Play());
-               });
+                stack.push_back(std::move(moment));
+                return true;
+            };
+            // The game's own return to a moment: its record read back as a player's return
+            // reads it (the strip's bytes come back laid out anew, so the moment is known by
+            // its key after the return too).
+            std::string at;
+            const auto back = [&](Moment& moment) -> bool
+            {
+                if (at == moment.key)
+                    return true;
+                if (!driver.Reopen(moment.record) || driver.Play() == nullptr)
+                    return false;
+                const std::string key = KeyOf(*driver.Play()) + SceneName(*driver.Play());
+                visited.insert(key);
+                moment.key = key;
+                at = key;
+                return true;
+            };
+            if (driver.Play() == nullptr)
+                return;
+            arrive({});
+            at = stack.back().key;
+            while (!stack.empty())
+            {
+                if (visited.size() >= mostStates)
+                {
+                    played.bounded = true;
+                    return;
+                }
+                Moment& top = stack.back();
+                if (top.next == top.moves.size())
+                {
+                    stack.pop_back();
+                    continue;
+                }
+                const Step move = top.moves[top.next++];
+                std::vector<Step> path = top.path;
+                path.push_back(move);
+                if (!back(top))
+                {
+                    played.bounded = true;
+                    return;
+                }
+                const std::string said = MakeStep(driver, move, ways);
+                at.clear();
+                if (driver.Finished())
+                {
+                    played.finished = true;
+                    for (const Step& step : path)
+                        played.moves.push_back(Said(step));
+                    break;
+                }
+                if (driver.Ended())
+                    return;
+                if (!said.empty() && move.kind == "use")
+                    played.facts.insert("departed " + said);
+                if (!said.empty() || driver.Play() == nullptr)
+                    continue;
+                if (move.kind == "use")
+                {
+                    // Used up: the hand can take it no more.
+                    const std::vector<GameplayInventory*> usable = UsableObjects(*driver.Play());
+                    if (std::none_of(usable.begin(), usable.end(),
+                                     [&](GameplayInventory* o)
+                                     { return o->GetName() == TString(move.object.c_str()); }))
+                        played.facts.insert("used " + move.object + "\t" + move.name);
+                }
+                const std::string key = KeyOf(*driver.Play()) + SceneName(*driver.Play());
+                // A click for an armed event that comes back to the same moment, armed
+                // again: every click from here runs it.
+                if (move.kind == "armed" && key == top.key &&
+                    driver.Play()->GetDeferredEvent() != nullptr)
+                    played.facts.insert("rearms " + move.name);
+                if (arrive(path))
+                    at = stack.back().key;
+            }
+            if (!played.finished)
+                return;
+            // On the way to the end, the turns that could lose it: from each moment of the
+            // order found, a click that takes the player to a scene from which no open way
+            // leads back to scenes they could walk to, and a let-go that leaves the object
+            // out of the strip. Each is the game's to judge
+            // by a search from there.
+            for (Moment& moment : stack)
+                for (size_t n = 0; n < moment.moves.size(); ++n)
+                {
+                    const Step& move = moment.moves[n];
+                    std::vector<Step> steps = moment.path;
+                    steps.push_back(move);
+                    if (n + 1 == moment.next || moment.turns[n].empty())
+                        continue;
+                    if (moment.turns[n] != "play")
+                    {
+                        played.turns.push_back({std::move(steps), moment.turns[n]});
+                        continue;
+                    }
+                    if (!back(moment))
+                        continue;
+                    const std::set<std::string> before =
+                        Reachable(*driver.Play(), ways, SceneName(*driver.Play()));
+                    const std::string said = MakeStep(driver, move, ways);
+                    at.clear();
+                    if (!said.empty() || driver.Finished() || driver.Play() == nullptr)
+                    {
+                        if (driver.Ended())
+                            return;
+                        continue;
+                    }
+                    Gameplay& gameplay = *driver.Play();
+                    std::string fact;
+                    if (move.kind == "area")
+                        fact = LeftBehind(before, Reachable(gameplay, ways, SceneName(gameplay)),
+                                          SceneName(gameplay));
+                    else if (gameplay.GetHud() == nullptr ||
+                             !gameplay.GetHud()->HasInventory(TString(move.name.c_str())))
+                        fact = "turn letgo\t" + move.name;
+                    if (!fact.empty())
+                        played.turns.push_back({std::move(steps), fact});
+                }
+        });
+    Gameplay::SetEventWatch(nullptr);
+    played.states = visited.size();
     return played;
 }
 

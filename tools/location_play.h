@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,28 +39,41 @@ struct Played
     bool opened = false;
     // The location ended (its "scene_complete" ran).
     bool finished = false;
-    // The steps the game took as the order asked.
+    // The steps of `from` the game took.
     size_t taken = 0;
-    // Where the game's play departed from the order, naming the entity; empty when it did not.
+    // Where the game's play departed from `from`, naming the entity; empty when it did not.
     std::string departure;
     // The moves a search made, as it found them (one per line).
     std::vector<std::string> moves;
     // A search that ran out of its bound judged nothing.
     bool bounded = false;
     size_t states = 0;
+    // What the search's play came to, a fact a line, for the check to say why it ends nowhere:
+    // "scene <name>" shown, "ran <event>", "on <area>" switched on, "done <area>" completed,
+    // "found <item>", "usable <object>" by the hand, "groupdone <group>" (its areas all done at
+    // once), "rearms <event>" (a click for it comes back to the same moment, armed again) and
+    // "departed <text>" (a use the game's play did not make, and why), "used <object>\t<area>"
+    // (a use that left the hand nothing to take again).
+    std::set<std::string> facts;
+    // The turns met on the way to the end that may lose it, each the game's to judge by a search
+    // from there: the steps to it (the turn last) and what it is ("turn walk\t<scene>\t<scenes
+    // left behind, between commas>" or "turn letgo\t<object>").
+    struct Turn
+    {
+        std::vector<Step> steps;
+        std::string fact;
+    };
+    std::vector<Turn> turns;
 };
-
-// Plays `steps` in order on the location script `location` (below `assets`, as the game reads
-// it), walking through `ways` to each step's scene.
-Played PlayOrder(const std::string& assets, const std::string& location,
-                 const std::vector<Step>& steps, const std::vector<Way>& ways);
 
 // Searches every order of the game's own moves from the location's start for one that ends it,
 // the location's record (the state the game saves and restores) telling states apart; at most
 // `mostStates` states. `finished` with `moves` when one ends it; `bounded` when the bound cut it
 // short; neither when no order of the game's play ends it.
-// `solves` names each puzzle scene's completion event. The search starts where `from` leads,
-// played first as PlayOrder plays steps (`departure` and `taken` where the game left them).
+// `solves` names each puzzle scene's completion event ("<event>", or "<event>\t<area>" for one
+// that starts once the area is completed). The search starts where `from` leads, its steps
+// played first, each walking through `ways` to its scene (`departure` and `taken` where the game
+// left them).
 Played SearchPlay(const std::string& assets, const std::string& location,
                   const std::vector<Way>& ways, const std::map<std::string, std::string>& solves,
                   size_t mostStates, const std::vector<Step>& from = {});

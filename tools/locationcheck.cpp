@@ -44,21 +44,6 @@ std::vector<locationplay::Way> WaysOf(const locationlint::LintResult& result)
     return ways;
 }
 
-std::string Said(const locationplay::Step& step)
-{
-    if (step.kind == "item")
-        return "finding item " + step.name;
-    if (step.kind == "area")
-        return "clicking area " + step.name;
-    if (step.kind == "use")
-        return "using inventory " + step.object + " on area " + step.name;
-    if (step.kind == "puzzle")
-        return "solving puzzle scene " + step.name;
-    if (step.kind == "armed")
-        return "a click for the armed event " + step.name;
-    return "letting go of inventory " + step.name;
-}
-
 // The most moments of the game's play the search for an order tells apart.
 constexpr size_t kMostStates = 400;
 
@@ -67,138 +52,77 @@ std::map<std::string, std::string> SolvesOf(const locationlint::LintResult& resu
     std::map<std::string, std::string> solves;
     for (const std::string& line : result.solves)
     {
-        const std::vector<std::string> fields = Fields(line);
-        if (fields.size() == 2)
-            solves[fields[0]] = fields[1];
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            solves[line.substr(0, tab)] = line.substr(tab + 1);
     }
     return solves;
 }
 
-// The game's play opens the location without the first location's tutorial prompts (as the
-// development entries do): a prompt that takes every click is the tables' to say.
-bool IsPromptLine(const std::string& text)
-{
-    return text.rfind("tutorial prompt ", 0) == 0;
-}
-
-// The check's verdict given by the game: its own moves are searched for an order that ends the
-// location, so no reading of the tables decides a pass. Where the search finds none, the order the
-// check's reading found is played by the game's runner: it passes only when that play ends the
-// location (a search cut short at its bound), else the entity where the game's play departed from
-// it names the cause. A "never" stands only where the game's play of every order fails; the
-// reading's lines are taken back when one ends it.
-void JudgeByTheGame(const std::string& assets, const std::string& location,
+// The check's verdict is the game's: its own moves are searched for an order that ends the
+// location. Where every order was searched and none ends it, the lint reads what that play came to
+// and says why, each cause naming its entity; where the search stopped at its bound, the check
+// does not judge. On the way to an end the search found, each turn that may lose it is searched
+// from in turn, and stands only where no order from there ends the location.
+void JudgeByTheGame(const std::string& assets, const std::string& lint, const std::string& location,
                     const locationlint::LintResult& result, std::vector<std::string>& lines)
 {
+    // A location that does not open to play (no first event, no scene) says so by its faults.
+    if (!result.playable)
+        return;
     const std::vector<locationplay::Way> ways = WaysOf(result);
     const std::map<std::string, std::string> solves = SolvesOf(result);
-    // A location the reading could not play (no first event, no scene) says so by its faults.
-    if (result.order.empty() && result.never.empty())
-        return;
     const locationplay::Played searched =
         locationplay::SearchPlay(assets, location, ways, solves, kMostStates);
-    const auto drop = [&](const std::string& text)
-    { lines.erase(std::remove(lines.begin(), lines.end(), text), lines.end()); };
-    const auto finished = [&]
-    {
-        if (std::none_of(result.never.begin(), result.never.end(), IsPromptLine))
-            for (const std::string& text : result.never)
-                drop(text);
-    };
-    if (searched.finished)
-        return finished();
+    const std::string moments = std::to_string(searched.states) + " moments";
     if (!searched.opened)
     {
         lines.push_back("the game's play could not open the location, so its play is not "
                         "judged: open it in the game to see why");
         return;
     }
-    std::string departed;
-    if (!result.order.empty())
-    {
-        std::vector<locationplay::Step> steps;
-        for (const std::string& line : result.order)
-        {
-            const std::vector<std::string> fields = Fields(line);
-            if (fields.size() == 4)
-                steps.push_back({fields[0], fields[1], fields[2], fields[3]});
-        }
-        const locationplay::Played played = locationplay::PlayOrder(assets, location, steps, ways);
-        if (played.finished)
-            return finished();
-        // The entity where the game's play left the order comes first: it is what to look at.
-        departed =
-            played.taken < steps.size()
-                ? played.departure + " (the game's play of the check's order of " +
-                      std::to_string(steps.size()) + " steps departed there, at step " +
-                      std::to_string(played.taken + 1) + ", " + Said(steps[played.taken]) + ")"
-                : (played.departure.empty() ? "" : played.departure + " (") +
-                      "the game's play of the check's order of " + std::to_string(steps.size()) +
-                      " steps took every step and did not end the location" +
-                      (played.departure.empty() ? "" : ")");
-    }
-    const std::string moments = std::to_string(searched.states) + " moments";
     if (searched.bounded)
     {
-        if (!departed.empty())
-            lines.push_back("the game's own play does not end the location in the check's order: " +
-                            departed);
         lines.push_back("the game's own play explored " + moments +
                         " and found no order that ends the location, but did not explore "
                         "every order, so the check does not judge it: play it to its end");
         return;
     }
-    if (!departed.empty())
-        lines.push_back("the location can never be finished, in any order of the game's own "
-                        "play: " +
-                        departed + "; no order of the " + moments + " of play explored ends it");
-    for (const std::string& text : result.never)
-        if (text.rfind("the check's play stopped", 0) == 0)
-        {
-            drop(text);
+    if (!searched.finished)
+    {
+        const locationlint::LintResult why =
+            locationlint::LintLocation(assets, lint, location, nullptr, searched.facts);
+        lines.insert(lines.end(), why.never.begin(), why.never.end());
+        // Where the tables show no cause, the game's own play says where it stopped.
+        if (why.never.size() <= 1)
+            for (const std::string& fact : searched.facts)
+                if (fact.rfind("departed ", 0) == 0)
+                    lines.push_back("the location can never be finished, in any order of the "
+                                    "game's own play: " +
+                                    fact.substr(9));
+        if (why.never.empty())
             lines.push_back("the location can never be finished, in any order of the game's own "
                             "play: no order of the " +
                             moments + " of play explored ends it");
-        }
-}
-
-// A turn the check's reading says loses a finishable location is the game's to confirm: its play
-// takes the way to the turn and the turn, then searches every order from there. The fault stands
-// where none ends the location and goes where one does; where the game's play could not come to
-// the turn, or judge what follows it, the fault says so.
-void JudgeTheTurns(const std::string& assets, const std::string& location,
-                   const locationlint::LintResult& result, std::vector<std::string>& lines)
-{
-    const std::vector<locationplay::Way> ways = WaysOf(result);
-    const std::map<std::string, std::string> solves = SolvesOf(result);
-    for (const std::string& trap : result.traps)
+        return;
+    }
+    std::set<std::string> said;
+    for (const locationplay::Played::Turn& turn : searched.turns)
     {
-        const std::vector<std::string> fields = Fields(trap);
-        int count = 0;
-        if (!locationlint::ReadInt(fields[0], count) || count < 0 ||
-            fields.size() != 4 * static_cast<size_t>(count) + 2)
+        if (said.count(turn.fact) != 0)
             continue;
-        const std::string& text = fields.back();
-        const auto at = std::find(lines.begin(), lines.end(), text);
-        if (at == lines.end() || IsPromptLine(text))
+        const locationplay::Played from =
+            locationplay::SearchPlay(assets, location, ways, solves, kMostStates, turn.steps);
+        if (!from.opened || from.finished || from.bounded || !from.departure.empty())
             continue;
-        std::vector<locationplay::Step> steps;
-        for (size_t field = 1; field + 1 < fields.size(); field += 4)
-            steps.push_back(
-                {fields[field], fields[field + 1], fields[field + 2], fields[field + 3]});
-        const locationplay::Played played =
-            locationplay::SearchPlay(assets, location, ways, solves, kMostStates, steps);
-        if (played.finished)
-            lines.erase(at);
-        else if (!played.departure.empty())
-            *at += " (the game's own play did not come to that turn: " + played.departure +
-                   ", at step " + std::to_string(played.taken + 1) + " of " +
-                   std::to_string(steps.size()) + ", " + Said(steps[played.taken]) + ")";
-        else if (played.bounded || !played.opened)
-            *at += " (the game's own play from that turn explored " +
-                   std::to_string(played.states) +
-                   " moments and did not explore every order, so the check does not judge it: "
-                   "play it to its end)";
+        said.insert(turn.fact);
+        // What all the play came to, for the ways into the scenes left behind.
+        std::set<std::string> facts = searched.facts;
+        facts.insert(from.facts.begin(), from.facts.end());
+        facts.insert(turn.fact);
+        const locationlint::LintResult words =
+            locationlint::LintLocation(assets, lint, location, nullptr, facts);
+        lines.insert(lines.end(), words.turns.begin(), words.turns.end());
     }
 }
 
@@ -267,8 +191,7 @@ int main(int argc, char** argv)
             const locationlint::LintResult result =
                 locationlint::LintLocation(assets, lint, location);
             lines = result.faults;
-            JudgeByTheGame(assets, location, result, lines);
-            JudgeTheTurns(assets, location, result, lines);
+            JudgeByTheGame(assets, lint, location, result, lines);
             std::set<std::string> said;
             for (const std::string& missing : locationlint::MissingNames(assets, result.needs))
             {

@@ -122,49 +122,6 @@ TEST(GatehouseContent, EachRuleCatchesItsOwnBreak)
                                                  "sound gale"}));
 }
 
-// The lint's play of the location, whose order the check hands the game to play, keeps the game's
-// rules: a completed way takes no walk, an object hung on a holding area counts in its group, and
-// an area made not completed again stays switched off.
-TEST(GatehouseContent, TheLintsPlayKeepsTheGamesRules)
-{
-    const struct
-    {
-        const char* lua;
-        // The fault naming why no order ends it; none when the lint's play finds one.
-        const char* never;
-    } rows[] = {
-        {"g.events[3].areastocomplete = { 'area_backdoor' }",
-         "no way leads back to gatehouse (ways into gatehouse: area area_backdoor in scene "
-         "storeroom, completed by event goto_storeroom)"},
-        {"for _, a in ipairs(g.gatehouse.areas) do if a.name == 'area_lamp_wick' then "
-         "a.events, a.holdableinventory, a.correctinventorytohold = {}, { 'wick' }, { 'wick' } "
-         "end end",
-         nullptr},
-        {"g.events[7].areastoincomplete = { 'area_lamp_glass' } "
-         "g.events[8].areastoincomplete = { 'area_lamp_oil' }",
-         "the location can never be finished, in any order of play"},
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.lua);
-        const LintResult result =
-            RunLint(kLocation,
-                    [&](std::string text)
-                    {
-                        return text.insert(text.find("local Location = ReadFile"),
-                                           std::string("local g = gameplayinstructions\n") +
-                                               row.lua + "\n");
-                    });
-        std::string faults;
-        for (const std::string& fault : result.faults)
-            faults += fault + "\n";
-        EXPECT_EQ(result.order.empty(), row.never != nullptr) << faults;
-        EXPECT_EQ(HasFault(result, row.never ? row.never : "can never be finished"),
-                  row.never != nullptr)
-            << faults;
-    }
-}
-
 class GatehouseLoaders : public rendertest::DisplayTest
 {
 protected:

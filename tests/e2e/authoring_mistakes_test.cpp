@@ -598,9 +598,9 @@ const Mistake kMistakes[] = {
     // completion finishing the lamp's areas runs no lamp.
     {"g.events[6].areastocomplete = { 'area_cabinet', 'area_lamp_oil', 'area_lamp_glass', "
      "'area_lamp_wick' }",
-     "the location can never be finished, in any order of the game's own play: group lamp: its "
-     "areas are all done, but no click of the player's completed the last of them, so its event "
-     "lamp_lit never runs",
+     "group lamp: its areas are all done, but no click of the player's completed the last of "
+     "them, so its event lamp_lit never runs (the game runs a group's event for the group of the "
+     "area clicked)",
      kStuck, ""},
     // Nor does an area completed by another's click run its group's event: the bell's, which
     // would shut the player in the storeroom, never runs, and the check says no turn that loses.
@@ -611,6 +611,22 @@ const Mistake kMistakes[] = {
      "'storeroom', areastodeactivate = { 'area_backdoor' } }) "
      "g.gatehouse.areas[3].events = { default = { eventname = 'ring' } } "
      "table.insert(g.events, { name = 'ring', areastocomplete = { 'area_bell' } })",
+     "", kFinishes, ""},
+    // A bell whose click shuts the back door behind the player: the game's play finds the turn
+    // on its way to the end, and its search from there finds none.
+    {"table.insert(g.gatehouse.areas, { name = 'area_bell', depth = 20, image = "
+     "'areas/lamp_wick', x = 700, y = 150, actualname = 'area_lamp_name', events = { default = "
+     "{ eventname = 'bell_rung' } } }) table.insert(g.events[1].areastoactivate, 'area_bell') "
+     "table.insert(g.events, { name = 'bell_rung', action = 'storeroom', areastodeactivate = { "
+     "'area_backdoor' } })",
+     "once the player is in scene storeroom, the location can never be finished: no way from "
+     "there leads back to gatehouse (ways into gatehouse: area area_backdoor in scene storeroom, "
+     "switched off by event bell_rung's areastodeactivate)\n",
+     kTrap, ""},
+    // An object hung on a holding area counts in its group: the lamp is lit.
+    {"for _, a in ipairs(g.gatehouse.areas) do if a.name == 'area_lamp_wick' then "
+     "a.events, a.holdableinventory, a.correctinventorytohold = {}, { 'wick' }, { 'wick' } "
+     "end end",
      "", kFinishes, ""},
     // An area made not completed again stays switched off: each repair undoes the other.
     {"g.events[7].areastoincomplete = { 'area_lamp_glass' } "
@@ -907,9 +923,9 @@ TEST_F(AuthoringMistakesTest, TheCheckJudgesLocationsOfManyIndependentClicks)
 
 // The check's play of a few planted rows under the sanitizers, where a bad read or write in it
 // shows (the optimised tree plays every row, and the game's walk of each): the clean location,
-// candles and objects of parts the runner's search ends, a pass the tables' reading misses, "never"
-// from the search with its returns to earlier moments, each naming its entity, and a turn the
-// tables' reading says loses the location taken back by the game's play from it.
+// candles and objects of parts the runner's search ends, "never" from the search with its returns
+// to earlier moments, each naming its entity from what the game's play came to, and a turn met on
+// the way to the end (the bell's walk) that the game's search from there takes back.
 TEST_F(AuthoringMistakesTest, AFewPlantedRowsOfTheChecksPlayUnderTheSanitizers)
 {
     int status = -1;

@@ -735,9 +735,9 @@ protected:
 
 // A handful of seeds, the ones the sanitizers' tree runs: a group completed by an event of no
 // play's and a way switched off after its last walk (both finished), a way completed on the way
-// out and an item far off the picture (neither), and two the check's reading of the tables passes,
-// which only the game's play refutes: a group completed by an event before its clicks, and a use
-// given to an object used up before.
+// out and an item far off the picture (neither), and two a reading of the tables would pass, which
+// only the game's play refutes: a group completed by an event before its clicks, and a use given to
+// an object used up before.
 TEST_F(AuthoringRandomTest, TheChecksVerdictOnAHandfulOfRandomLocationsIsTheGames)
 {
     JudgeSeeds({1, 3, 4, 5, 29, 47});

@@ -235,6 +235,10 @@ public:
     void GameplayEndAnimation();
     void GameplayActivateEvent(const TString& name);
 
+    // Told the name of each event as it runs: a development tool's view of the play (the
+    // author's location check reads what its search of the play ran). One watch at a time.
+    static void SetEventWatch(std::function<void(const TString&)> watch);
+
     int32_t GetGameplayState() const { return mGameplayState; }
     int32_t GetCursorKind() const { return mCursorKind; }
     bool IsInputLocked() const { return mInputLocked != 0; }

@@ -95,6 +95,20 @@ void Gameplay::ReportedInventoryChange(GameplayInventory& object, Change change,
     Withdraw(std::move(report));
 }
 
+namespace
+{
+std::function<void(const TString&)>& EventWatch()
+{
+    static std::function<void(const TString&)> watch;
+    return watch;
+}
+} // namespace
+
+void Gameplay::SetEventWatch(std::function<void(const TString&)> watch)
+{
+    EventWatch() = std::move(watch);
+}
+
 bool Gameplay::ActivateEvent(const TString& name, bool instant)
 {
     GameplayEvent* event = FindEvent(name);
@@ -104,6 +118,8 @@ bool Gameplay::ActivateEvent(const TString& name, bool instant)
                     kGameplayEventsSource, __LINE__, false);
         return false;
     }
+    if (EventWatch())
+        EventWatch()(name);
     // What this event starts is said to be its, should it have to be let go.
     const TString outerEvent = mCurrentEvent;
     mCurrentEvent = name;
