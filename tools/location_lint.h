@@ -37,9 +37,11 @@ struct LintResult
 {
     std::vector<std::string> faults;
     // Whether the location opens to play (a first scene and a first event), for the game to
-    // search; and the ways ("<area>\t<from>\t<to>") its play walks.
+    // search; the ways ("<area>\t<from>\t<to>") its play walks, and the other areas whose click
+    // leads to another scene (the same fields), doing more.
     bool playable = false;
     std::vector<std::string> ways;
+    std::vector<std::string> leads;
     // Each puzzle scene and the event its solving runs ("<scene>\t<event>"), and the area whose
     // completion starts it where there is one ("<scene>\t<event>\t<area>").
     std::vector<std::string> solves;
@@ -377,6 +379,8 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
             result.playable = true;
         else if (line.rfind("way ", 0) == 0)
             result.ways.push_back(line.substr(4));
+        else if (line.rfind("leads ", 0) == 0)
+            result.leads.push_back(line.substr(6));
         else if (line.rfind("never ", 0) == 0)
             result.never.push_back(line.substr(6));
         else if (line.rfind("solve ", 0) == 0)

@@ -1543,14 +1543,17 @@ local function Leads(name)
     end
     return scene, plain
 end
--- The areas whose plain click only walks to another scene.
-local wayTo = {}
+-- The areas whose plain click only walks to another scene, and those whose click takes the player
+-- to another scene and does more.
+local wayTo, leadsTo = {}, {}
 for _, name in ipairs(SortedKeys(areas)) do
     local use = type(areas[name].events) == "table" and areas[name].events.default or nil
     if type(use) == "table" and type(use.eventname) == "string" then
         local scene, plain = Leads(use.eventname)
         if scene ~= nil and plain then
             wayTo[name] = scene
+        elseif scene ~= nil then
+            leadsTo[name] = scene
         end
     end
 end
@@ -1563,6 +1566,10 @@ if initial ~= nil and first ~= nil then
     for _, name in ipairs(SortedKeys(wayTo)) do
         table.insert(lines, "way " .. name .. "\t" .. tostring(areaScenes[name]) .. "\t"
             .. wayTo[name])
+    end
+    for _, name in ipairs(SortedKeys(leadsTo)) do
+        table.insert(lines, "leads " .. name .. "\t" .. tostring(areaScenes[name]) .. "\t"
+            .. leadsTo[name])
     end
     for _, scene in ipairs(Sorted(puzzleOf)) do
         local class = puzzleOf[scene]

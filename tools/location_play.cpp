@@ -457,8 +457,8 @@ std::string WalkTo(Driver& driver, const std::string& scene, const std::vector<W
             for (const Way& way : ways)
             {
                 GameplayArea* area = gameplay->FindArea(TString(way.area.c_str()));
-                if (way.from != from || firstWay.count(way.to) != 0 || area == nullptr ||
-                    !AreaOpen(*area))
+                if (!way.plain || way.from != from || firstWay.count(way.to) != 0 ||
+                    area == nullptr || !AreaOpen(*area))
                     continue;
                 firstWay[way.to] = from == here ? way.area : firstWay[from];
                 queue.push_back(way.to);
@@ -696,9 +696,9 @@ std::vector<Step> Moves(Gameplay& gameplay, const std::map<std::string, std::str
         if ((area->GetFlags() & GameplayEntity::kActive) == 0 || area->HoldsCorrectInventory())
             continue;
         const Step click{"area", area->GetName().c_str(), "", here};
-        const bool way =
-            std::any_of(ways.begin(), ways.end(),
-                        [&](const Way& w) { return area->GetName() == TString(w.area.c_str()); });
+        const bool way = std::any_of(
+            ways.begin(), ways.end(),
+            [&](const Way& w) { return w.plain && area->GetName() == TString(w.area.c_str()); });
         if (area->HasEventForInventory("default"))
             (way ? walks : moves).push_back(click);
         else if (area->GetClickDialog().Length() > 0)
@@ -753,21 +753,6 @@ std::string LeftBehind(const std::set<std::string>& from, const std::set<std::st
     return lost.empty() ? lost : "turn walk\t" + scene + "\t" + lost;
 }
 
-// Whether a plain click on `area` runs an event whose chain takes the player to another scene.
-bool LeadsAway(Gameplay& gameplay, const std::string& name)
-{
-    GameplayArea* area = gameplay.FindArea(TString(name.c_str()));
-    GameplayEvent* event =
-        area != nullptr ? gameplay.FindEvent(area->FindEventForInventory("default")) : nullptr;
-    for (int step = 0; step < 32 && event != nullptr; ++step)
-    {
-        if (gameplay.FindScene(event->GetAction()) != nullptr)
-            return true;
-        event = gameplay.FindEvent(event->GetNextEvent());
-    }
-    return false;
-}
-
 // The scenes play can walk to from the one shown, through the ways the game has switched on.
 std::set<std::string> Reachable(Gameplay& gameplay, const std::vector<Way>& ways,
                                 const std::string& start)
@@ -781,7 +766,7 @@ std::set<std::string> Reachable(Gameplay& gameplay, const std::vector<Way>& ways
         for (const Way& way : ways)
         {
             GameplayArea* area = gameplay.FindArea(TString(way.area.c_str()));
-            if (way.from == from && area != nullptr && AreaOpen(*area) &&
+            if (way.plain && way.from == from && area != nullptr && AreaOpen(*area) &&
                 reach.insert(way.to).second)
                 queue.push_back(way.to);
         }
@@ -886,11 +871,10 @@ Played SearchPlay(const std::string& assets, const std::string& location,
                     const auto way =
                         std::find_if(ways.begin(), ways.end(),
                                      [&](const Way& w) { return w.area == move.name; });
-                    if (move.kind == "area" && way != ways.end())
+                    if (move.kind == "area" && way != ways.end() && way->plain)
                         moment.turns.push_back(
                             LeftBehind(here, Reachable(gameplay, ways, way->to), way->to));
-                    else if (move.kind == "letgo" ||
-                             (move.kind == "area" && LeadsAway(gameplay, move.name)))
+                    else if (move.kind == "letgo" || (move.kind == "area" && way != ways.end()))
                         moment.turns.push_back("play");
                     else
                         moment.turns.push_back(std::string());

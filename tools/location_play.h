@@ -25,12 +25,14 @@ struct Step
     std::string scene;
 };
 
-// An area whose plain click walks from scene `from` to scene `to`.
+// An area whose plain click takes the player from scene `from` to scene `to`: a way, whose click
+// does nothing else, or (not `plain`) a click that does more on the way.
 struct Way
 {
     std::string area;
     std::string from;
     std::string to;
+    bool plain = true;
 };
 
 struct Played

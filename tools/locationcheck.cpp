@@ -35,12 +35,14 @@ std::vector<std::string> Fields(const std::string& line)
 std::vector<locationplay::Way> WaysOf(const locationlint::LintResult& result)
 {
     std::vector<locationplay::Way> ways;
-    for (const std::string& line : result.ways)
-    {
-        const std::vector<std::string> fields = Fields(line);
-        if (fields.size() == 3)
-            ways.push_back({fields[0], fields[1], fields[2]});
-    }
+    for (const auto& [lines, plain] :
+         {std::pair{&result.ways, true}, std::pair{&result.leads, false}})
+        for (const std::string& line : *lines)
+        {
+            const std::vector<std::string> fields = Fields(line);
+            if (fields.size() == 3)
+                ways.push_back({fields[0], fields[1], fields[2], plain});
+        }
     return ways;
 }
 
