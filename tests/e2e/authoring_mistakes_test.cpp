@@ -821,6 +821,10 @@ protected:
     std::string mText;
 };
 
+// Each planted mistake is named by the check, and said by the load where the table says so. The
+// check's verdict is the game's: each planted location it calls unfinishable the game's walk does
+// not finish, and each it lets pass the game plays to its end; every "never finished" names an
+// entity of its planted cause (the table's line).
 TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLocationUnfinished)
 {
     const fs::path& game = mGame;
@@ -829,6 +833,7 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
     plant("");
     EXPECT_EQ(Check(game, status), kLocation + ": no faults\n");
     EXPECT_EQ(status, 0);
+    ASSERT_TRUE(WalkEnds()) << ReadFile(LogFile());
     // An object only the hand holds needs no type nor home scene, and gets no fault for them:
     // once used, the hand is free for the strip.
     plant("table.insert(g.inventory, { name = 'crank', actualname = 'inv_wick', "
@@ -856,6 +861,13 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
         // The check goes on past every mistake, and shows each value as written.
         EXPECT_EQ(output.find("the lint stopped"), std::string::npos) << output;
         EXPECT_EQ(output.find("table: 0x"), std::string::npos) << output;
+        if (mistake.load == kStuck || mistake.load == kFinishes)
+        {
+            const bool never = output.find(kLocation + ": the location can never be finished") !=
+                               std::string::npos;
+            EXPECT_EQ(never, mistake.load == kStuck) << output;
+            EXPECT_EQ(WalkEnds(mistake.after, mistake.extra), !never) << ReadFile(LogFile());
+        }
         if (mistake.load == kSaid || mistake.load == kFatal)
         {
             int code = -1;
@@ -873,29 +885,6 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
                     << log;
             }
         }
-        Mend(mistake, kept);
-    }
-}
-
-// The check's verdict is the game's: each planted location it calls unfinishable the game's walk
-// does not finish, and each it lets pass the game plays to its end. Every "never finished" line
-// names an entity of its planted cause (the table's line).
-TEST_F(AuthoringMistakesTest, TheCheckCallsUnfinishedWhatTheGamesPlayCannotFinish)
-{
-    Plant("");
-    ASSERT_TRUE(WalkEnds()) << ReadFile(LogFile());
-    for (const Mistake& mistake : kMistakes)
-    {
-        if (mistake.load != kStuck && mistake.load != kFinishes)
-            continue;
-        SCOPED_TRACE(mistake.lua + std::string(" ") + (mistake.file ? mistake.file : ""));
-        const std::string kept = Spoil(mistake);
-        int status = -1;
-        const std::string output = Check(mGame, status);
-        const bool never =
-            output.find(kLocation + ": the location can never be finished") != std::string::npos;
-        EXPECT_EQ(never, mistake.load == kStuck) << output;
-        EXPECT_EQ(WalkEnds(mistake.after, mistake.extra), !never) << ReadFile(LogFile());
         Mend(mistake, kept);
     }
 }
