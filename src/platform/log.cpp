@@ -219,6 +219,9 @@ struct TLogQueue
     // (their error lines go to standard error), so a folder that answers slowly is not kept busy
     // with lines its saves would wait behind.
     bool mUnanswered = false;
+    // The write in hand has waited past the answer time and counts as a call left to the disk
+    // until it ends (sys::NoteCallAway).
+    bool mAway = false;
     // Whether the program's end has begun (SetLogClosing).
     std::function<bool()> mClosing;
 };
@@ -256,6 +259,9 @@ void WriterLoop()
         queue.mInHand.clear();
         queue.mWriting = false;
         queue.mUnanswered = false;
+        if (queue.mAway)
+            sys::NoteCallBack();
+        queue.mAway = false;
         for (const std::shared_ptr<TLogLine>& line : lines)
         {
             line->mDone = true;
@@ -438,7 +444,7 @@ bool WriteToFile(TLogFile& log, const std::vector<std::shared_ptr<TLogLine>>& li
 
 // The writer has held one line past the answer time: the caller goes on, and its error line is
 // said on standard error now (after one line that says why, once per log). The writer is a thread
-// left to the disk.
+// left to the disk until its write ends.
 void SayUnanswered(TLogQueue& queue, TLogLine& line)
 {
     if (!queue.mUnansweredSaid)
@@ -465,8 +471,10 @@ void SayUnanswered(TLogQueue& queue, TLogLine& line)
         }
         queue.mLines.clear();
         queue.mChanged.notify_all();
+        if (!queue.mAway)
+            sys::NoteCallAway();
+        queue.mAway = true;
     }
-    sys::NoteThreadLeftBehind();
 }
 
 // Logs a text as the log shows it (escaped, with its continuation lines); false when the line did

@@ -6,6 +6,7 @@
 #include "sys/clock.h"
 #include "sys/files/folder_faults.h"
 #include "sys/files/paths.h"
+#include "sys/process/process.h"
 #include "sys/process/quit_watch.h"
 
 #include <gtest/gtest.h>
@@ -366,7 +367,7 @@ TEST_F(LogTest, LinesPastTheTextLimitWithTheirTimeStampAreWrittenWhole)
 // line in hand is waited for a second, later lines not at all, and their error lines are said on
 // standard error once each. Nor are they written: a folder that answers slowly is not kept busy
 // with lines while the player's saves wait behind them. Once the line in hand is written the log
-// goes on.
+// goes on, and its writer is no thread left to the folder.
 TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndIsWrittenNoMoreUntilItAnswers)
 {
     SetLogFolder(mRoot.c_str());
@@ -386,6 +387,9 @@ TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndIsWrittenNoMoreUntilItAnswe
     EXPECT_EQ(said, "ERROR: The log '" + (mRoot / "logfile.txt").string() +
                         "' is not answering (a write waited 1000 ms): its error lines go to "
                         "standard error.\nERROR: first\nERROR: said once\n");
+    // The writer is a thread left to the folder while its write is in hand, no longer once the
+    // write has answered: the end may then let go of what it holds there.
+    EXPECT_TRUE(sys::ThreadLeftBehind());
     for (int tries = 0; tries < 6000 && ReadAll(mRoot / "logfile.txt").find(": ERROR: first\n") ==
                                             std::string::npos;
          ++tries)
@@ -400,6 +404,7 @@ TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndIsWrittenNoMoreUntilItAnswe
     }
     for (const char* line : {"said once", "an ordinary line"})
         EXPECT_EQ(text.find(line), std::string::npos) << line << " written in\n" << text;
+    EXPECT_FALSE(sys::ThreadLeftBehind());
 }
 
 // Nothing that ends the program waits on the data folder: the close's lines are handed to the

@@ -568,6 +568,9 @@ bool ProcessRunning(int pid)
 namespace
 {
 std::atomic<bool> gThreadLeftBehind{false};
+// The calls left to their threads that have not answered yet (NoteCallAway). One that answers
+// later (a slow spell of the folder, over) holds nothing any more, so it no longer counts.
+std::atomic<int> gBoundedCallsAway{0};
 } // namespace
 
 void NoteThreadLeftBehind()
@@ -577,7 +580,17 @@ void NoteThreadLeftBehind()
 
 bool ThreadLeftBehind()
 {
-    return gThreadLeftBehind;
+    return gThreadLeftBehind || gBoundedCallsAway.load() > 0;
+}
+
+void NoteCallAway()
+{
+    ++gBoundedCallsAway;
+}
+
+void NoteCallBack()
+{
+    --gBoundedCallsAway;
 }
 
 bool RunWithin(uint32_t boundMs, std::function<void()> work)
@@ -595,13 +608,21 @@ bool RunWhile(std::function<void()> work, uint32_t stepMs,
         std::mutex mMutex;
         std::condition_variable mDone;
         bool mEnded = false;
+        // The caller stopped waiting: the call counts as away until it ends.
+        bool mLeft = false;
     };
     auto run = std::make_shared<Run>();
-    auto runs = [run, work = std::move(work)]
+    auto runs = [run, work = std::move(work)]() mutable
     {
-        work();
+        {
+            // What the work holds goes with it, before the call stops counting as away.
+            auto task = std::move(work);
+            task();
+        }
         std::lock_guard<std::mutex> guard(run->mMutex);
         run->mEnded = true;
+        if (run->mLeft)
+            NoteCallBack();
         run->mDone.notify_all();
     };
     std::thread worker = StartThread("bounded call", std::move(runs));
@@ -624,9 +645,10 @@ bool RunWhile(std::function<void()> work, uint32_t stepMs,
     }
     if (!run->mEnded)
     {
+        run->mLeft = true;
+        NoteCallAway();
         guard.unlock();
         worker.detach();
-        NoteThreadLeftBehind();
         return false;
     }
     guard.unlock();

@@ -51,8 +51,8 @@ InstanceLockResult AcquireInstanceLock(const std::string& path, int& handle,
 // Closes and removes the holder's notice channel, then releases the lock. Both touch the lock's
 // folder, which may not answer (a hung network or user-space mount): with a bound they run on a
 // thread of their own, waited for `boundMs` at most. False when they did not answer in time
-// (NoteThreadLeftBehind): a lock not yet let go is then left to the process's end, even when the
-// folder answers later, since the program may still be ending beside a new start.
+// (ThreadLeftBehind while they have not): a lock not yet let go is then left to the process's end,
+// even when the folder answers later, since the program may still be ending beside a new start.
 constexpr uint32_t kUnboundedRelease = UINT32_MAX;
 bool ReleaseInstanceLock(int handle, uint32_t boundMs = kUnboundedRelease);
 // The holder's close has begun: its window is gone and comes back for no notice. Its channels take
@@ -103,12 +103,17 @@ void SignalProcess(int pid, bool kill);
 bool ProcessRunning(int pid);
 
 // A thread was left to a call that does not answer (a hung disk's flush or open): the program
-// must end without tearing down what it may still use (ExitProcess). Any thread.
+// must end without tearing down what it may still use (ExitProcess). Any thread. A thread noted
+// here counts for good. A call its caller stopped waiting for, which may still answer (RunWithin's
+// and RunWhile's, a log write), counts from NoteCallAway until its NoteCallBack: one that answered
+// since (a slow spell of the folder, over) holds nothing any more.
 void NoteThreadLeftBehind();
 bool ThreadLeftBehind();
+void NoteCallAway();
+void NoteCallBack();
 // Runs `work` on a thread of its own and waits for it at most `boundMs`, for a call that must not
 // hold its caller (a look at a hung disk): true when it ended in time. Otherwise it is left to its
-// thread (NoteThreadLeftBehind), so it may touch only what it owns (what it captured).
+// thread (ThreadLeftBehind until it ends), so it may touch only what it owns (what it captured).
 bool RunWithin(uint32_t boundMs, std::function<void()> work);
 // RunWithin for a wait the caller follows: `keepWaiting` is asked with the milliseconds waited so
 // far about every `stepMs` (on the caller's thread, which it may end), and the wait stops when it

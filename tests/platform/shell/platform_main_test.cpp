@@ -8,15 +8,18 @@
 #include "platform/shell/platform_main.h"
 #include "platform/strings/string_table.h"
 #include "sys/process/identity.h"
+#include "sys/clock.h"
 #include "sys/process/process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace shelltest;
@@ -390,26 +393,49 @@ TEST_F(PlatformMainDeathTest, ASecondInstanceEndsAtOnceWithZero)
 
 // A thread left to a data folder that does not answer may still write there as the program ends:
 // the single-instance lock stays held until the process is gone, so no new start takes the folder
-// beside it.
-TEST_F(PlatformMainDeathTest, TheInstanceLockStaysHeldWhileAThreadIsLeftOnTheFolder)
+// beside it. A look at the folder that was left to its thread in a slow spell and has answered
+// since holds nothing: the end lets the lock go.
+TEST_F(PlatformMainDeathTest, TheInstanceLockStaysHeldOnlyWhileAThreadIsLeftOnTheFolder)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     fs::create_directories(UserFolder());
-    const auto teardown = [this]
+    for (const bool answered : {false, true})
     {
-        auto* impl = new TApplicationImpl(nullptr, nullptr, TCommandLine(""), 1, false);
-        impl->mPaths.mUserFolder = UserFolder().c_str();
-        impl->TakeSingleInstanceLock();
-        const std::string lock = impl->InstanceLockFile().c_str();
-        if (impl->mIdentity.mInstanceLock < 0)
-            std::_Exit(2);
-        sys::NoteThreadLeftBehind();
-        delete impl;
-        std::string reason;
-        bool busy = false;
-        std::_Exit(sys::LockFile(lock, 0, reason, &busy) < 0 && busy ? 0 : 1);
-    };
-    EXPECT_EXIT(teardown(), ::testing::ExitedWithCode(0), "");
+        SCOPED_TRACE(answered ? "a look that answered since" : "a thread left for good");
+        const auto teardown = [this, answered]
+        {
+            auto* impl = new TApplicationImpl(nullptr, nullptr, TCommandLine(""), 1, false);
+            impl->mPaths.mUserFolder = UserFolder().c_str();
+            impl->TakeSingleInstanceLock();
+            const std::string lock = impl->InstanceLockFile().c_str();
+            if (impl->mIdentity.mInstanceLock < 0)
+                std::_Exit(2);
+            if (answered)
+            {
+                // Real sleeps: the fixture's clock is the test's own.
+                const auto nap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+                auto slow = std::make_shared<std::atomic<bool>>(true);
+                if (sys::RunWithin(10,
+                                   [slow, nap]
+                                   {
+                                       while (*slow)
+                                           nap();
+                                   }))
+                    std::_Exit(3);
+                *slow = false;
+                for (int tries = 0; tries < 2000 && sys::ThreadLeftBehind(); ++tries)
+                    nap();
+            }
+            else
+                sys::NoteThreadLeftBehind();
+            delete impl;
+            std::string reason;
+            bool busy = false;
+            const bool held = sys::LockFile(lock, 0, reason, &busy) < 0 && busy;
+            std::_Exit(held != answered ? 0 : 1);
+        };
+        EXPECT_EXIT(teardown(), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(StartupSeedTest, WrapsBeforeTheRemainder)

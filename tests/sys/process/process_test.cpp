@@ -74,6 +74,29 @@ TEST(InstanceLockTest, AReleaseThatDoesNotAnswerInTimeLeavesTheLockToTheEnd)
     sys::ReleaseInstanceLock(second);
 }
 
+// A call left to its thread past its bound counts as left behind until it answers; a thread noted
+// as left counts for good.
+TEST(BoundedCallTest, ACallLeftToItsThreadCountsUntilItAnswers)
+{
+    auto slow = std::make_shared<std::atomic<bool>>(true);
+    EXPECT_FALSE(sys::ThreadLeftBehind());
+    EXPECT_FALSE(sys::RunWithin(20,
+                                [slow]
+                                {
+                                    while (*slow)
+                                        sys::SleepMs(2);
+                                }));
+    EXPECT_TRUE(sys::ThreadLeftBehind());
+    *slow = false;
+    for (int tries = 0; tries < 2000 && sys::ThreadLeftBehind(); ++tries)
+        sys::SleepMs(5);
+    EXPECT_FALSE(sys::ThreadLeftBehind());
+    EXPECT_TRUE(sys::RunWithin(5000, [] {}));
+    EXPECT_FALSE(sys::ThreadLeftBehind());
+    sys::NoteThreadLeftBehind();
+    EXPECT_TRUE(sys::ThreadLeftBehind());
+}
+
 TEST(InstanceLockTest, AnUnwritableFolderFails)
 {
     int handle = -1;
