@@ -205,9 +205,12 @@ TEST_P(WholeGameOnASlowFolderTest, ANewPlayersWholeGameIsKeptInBothFiles)
 }
 
 // A start on a folder answering each request 400 ms late, that holds a returning player's files:
-// the menu greets her within the bound the start states for the folder.
+// the menu greets her within the bound the start states for the folder. Once the folder answers
+// again, the end lets go of the single-instance lock, and the next start is a start.
 TEST_F(SlowHomeFolderTest, AStartOnASlowFolderShowsTheMenuWithinItsWord)
 {
+    // Plain starts: each holds the single-instance lock on the folder.
+    mMultiple = false;
     const int made = StartTraced("focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) +
                                  "wait 60\ntext Bob\nwait 10\n" + kNameOk +
                                  "await \"location 0\"\nwait 80\nclose\n");
@@ -221,17 +224,38 @@ TEST_F(SlowHomeFolderTest, AStartOnASlowFolderShowsTheMenuWithinItsWord)
     ASSERT_TRUE(UntilTraced(pid, "menu Bob"));
     const uint32_t took = LoadTimeMs() - start;
     const std::string errors = ReadFile(mErrorFile);
+    // The slow spell ends: the calls the start left to the folder answer (the mount falls
+    // quiet), and hold nothing at the end, which lets the single-instance lock go.
+    mMount->SetDelayMs(0);
+    size_t requests = mMount->Requests();
+    for (int quiet = 0; quiet < 40; ++quiet)
+    {
+        sys::SleepMs(50);
+        if (mMount->Requests() != requests)
+            quiet = 0;
+        requests = mMount->Requests();
+    }
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_EQ(ReadFile(mErrorFile).find("is not released"), std::string::npos)
+        << ReadFile(mErrorFile);
+    const int again = StartTraced("focus gained\nawait menu\nclose\n");
+    ASSERT_GT(again, 0);
+    EXPECT_EQ(WaitForEnd(again), 0);
+    const Traces traces = TracesSoFar();
+    EXPECT_NE(std::find(traces.begin(), traces.end(), "menu Bob"), traces.end())
+        << testing::PrintToString(traces) << ReadFile(mErrorFile);
     // Some seventy requests, each late; the program's own start is a second or two. Before, the
     // log's lines and the lookups of each folder on the way held it 105 s.
     EXPECT_LT(took, 60000u) << errors;
-    // What held it is said, each step with the bound it kept.
+    // What held it is said, each step with the bound it kept (and that the test's mount makes no
+    // sockets, so a second start cannot raise this copy).
     for (const std::string& line : FileLines(errors))
         EXPECT_TRUE(line.find("did not answer") != std::string::npos ||
                     line.find("not answering") != std::string::npos ||
                     line.find("no answer") != std::string::npos ||
-                    line.find("answered its read late") != std::string::npos)
+                    line.find("answered its read late") != std::string::npos ||
+                    line.find("the notice socket") != std::string::npos)
             << line;
 }
 
