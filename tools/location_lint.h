@@ -49,6 +49,9 @@ struct LintResult
     // saying so and each cause after it; and each turn of the facts that loses it, said.
     std::vector<std::string> never;
     std::vector<std::string> turns;
+    // What the reading of the tables finds suspect where the check does not judge (the facts of
+    // a search stopped at its bound), each a suspect, not a verdict.
+    std::vector<std::string> suspects;
     // "kind name" of each name the tables use.
     std::vector<std::string> needs;
     // "label sound" of each conversation line.
@@ -239,30 +242,11 @@ FramesPastTheSheet(const std::string& assets, const std::string& picture, const 
     return past;
 }
 
-// Whether a picture shows anything: its first frame's part of its sheet (or the whole picture
-// without a description) has a pixel that is not wholly transparent. True when the picture is no
-// PNG that can be read (a missing file is said apart; a JPEG has no transparency).
-inline bool ShowsAnything(const std::string& assets, const std::string& picture)
+// Whether a PNG file has a pixel that is not wholly transparent within `frame` (left, top, width,
+// height; a width or height below 0 takes the whole picture); true when it is no PNG that can be
+// read.
+inline bool PngShowsAnything(const std::string& file, const std::array<int, 4>& frame)
 {
-    bool described = false;
-    std::string named;
-    std::string file = SheetOf(assets, picture, described, named);
-    std::array<int, 4> frame = {0, 0, -1, -1};
-    if (described)
-    {
-        const std::map<std::string, std::string> attributes = FirstFrame(assets, picture);
-        if (file.empty() || attributes.empty())
-            return true;
-        const char* const keys[] = {"x", "y", "w", "h"};
-        for (size_t i = 0; i < 4; ++i)
-        {
-            const auto found = attributes.find(keys[i]);
-            if (found != attributes.end() && !ReadInt(found->second, frame[i]))
-                return true;
-        }
-    }
-    else
-        file = assets + "/" + picture + ".png";
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, file.c_str()))
@@ -288,6 +272,33 @@ inline bool ShowsAnything(const std::string& assets, const std::string& picture)
                        3] != 0)
                 return true;
     return false;
+}
+
+// Whether a picture shows anything: its first frame's part of its sheet (or the whole picture
+// without a description) has a pixel that is not wholly transparent. True when the picture is no
+// PNG that can be read (a missing file is said apart; a JPEG has no transparency).
+inline bool ShowsAnything(const std::string& assets, const std::string& picture)
+{
+    bool described = false;
+    std::string named;
+    std::string file = SheetOf(assets, picture, described, named);
+    std::array<int, 4> frame = {0, 0, -1, -1};
+    if (described)
+    {
+        const std::map<std::string, std::string> attributes = FirstFrame(assets, picture);
+        if (file.empty() || attributes.empty())
+            return true;
+        const char* const keys[] = {"x", "y", "w", "h"};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const auto found = attributes.find(keys[i]);
+            if (found != attributes.end() && !ReadInt(found->second, frame[i]))
+                return true;
+        }
+    }
+    else
+        file = assets + "/" + picture + ".png";
+    return PngShowsAnything(file, frame);
 }
 
 inline bool Overlap(const std::array<int, 4>& a, const std::array<int, 4>& b)
@@ -387,6 +398,8 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
             result.solves.push_back(line.substr(6));
         else if (line.rfind("turn ", 0) == 0)
             result.turns.push_back(line.substr(5));
+        else if (line.rfind("suspect ", 0) == 0)
+            result.suspects.push_back(line.substr(8));
         else if (line.rfind("need ", 0) == 0)
             result.needs.push_back(line.substr(5));
         else if (line.rfind("voice ", 0) == 0)
@@ -505,6 +518,10 @@ LintLocation(const std::string& assets, const std::string& lint, const std::stri
             result.faults.push_back(who + " " + image + " has no mask: no picture " + mask +
                                     " (.png or .jpg) in the assets folder, so it is never hit "
                                     "and nothing held touches it");
+        else if (exists(mask, {".png"}) &&
+                 !PngShowsAnything(assets + "/" + mask + ".png", {0, 0, -1, -1}))
+            result.faults.push_back(who + " " + image + " has a wholly transparent mask " + mask +
+                                    ".png: it is never hit and nothing held touches it");
     }
     // An item is found by a click on its picture: one of which no pixel's box shows on the
     // picture above the HUD's bar is never found; one reaching onto it is.

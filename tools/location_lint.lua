@@ -1398,6 +1398,8 @@ end
 -- play (`_facts`, a fact a line: the scenes shown, the events run, the areas switched on and
 -- completed, the items found, the objects the hand could use, the uses made). The lint plays
 -- nothing itself: from each step that never came, it follows the tables back to what held it up.
+-- Where the search stopped at its bound (a "bounded" fact), what it finds is said as suspects
+-- ("suspect <text>" lines), never as a verdict.
 local puzzleOf = {}
 for name, class in pairs(g.minigames or {}) do
     if scenes[name] and kPuzzles[class] ~= nil then
@@ -1557,6 +1559,27 @@ for _, name in ipairs(SortedKeys(areas)) do
         end
     end
 end
+-- The areas that take each object: a use on one uses it up, so an order that uses it there first
+-- leaves the others without it. Said as a suspect where the check does not call the location
+-- unfinishable: one order may end it, and another lose it.
+local takersOf = {}
+for _, a in ipairs(SortedKeys(areas)) do
+    local uses = type(areas[a].events) == "table" and areas[a].events or {}
+    for _, o in ipairs(SortedKeys(uses)) do
+        if o ~= "default" and inventory[o] ~= nil and type(uses[o]) == "table"
+            and events[uses[o].eventname or ""] ~= nil then
+            takersOf[o] = takersOf[o] or {}
+            table.insert(takersOf[o], a)
+        end
+    end
+end
+for _, o in ipairs(SortedKeys(takersOf)) do
+    if table.getn(takersOf[o]) > 1 then
+        table.insert(lines, "suspect inventory " .. o .. " is taken by areas "
+            .. table.concat(takersOf[o], " and ") .. ", and each use of an object on an area uses "
+            .. "it up: an order that uses it on one first leaves the others without it")
+    end
+end
 local first = scenes[g.active_scene or ""] and g.active_scene or (g.scenes or {})[1]
 if initial ~= nil and first ~= nil then
     -- The game's play searches the location from its first scene and first event, walking
@@ -1601,6 +1624,9 @@ if initial ~= nil and first ~= nil and type(_facts) == "string" then
             end
         elseif kind == "turn" then
             table.insert(played.turns, rest)
+        elseif kind == "bounded" then
+            -- The search stopped at its bound: what follows is said as suspects, not verdicts.
+            played.partial = true
         end
     end
     -- An object the game's play took away: by an event that ran and names it to be made
@@ -1619,9 +1645,10 @@ if initial ~= nil and first ~= nil and type(_facts) == "string" then
     end
 
     -- The ways into a scene, each as play left it: "area W, switched off by event E's
-    -- areastodeactivate".
+    -- areastodeactivate"; and whether every way in is shut so (switched off, completed, never
+    -- switched on, or waiting for an object gone), or there is none.
     local function WaysInto(scene)
-        local ways = {}
+        local ways, blocked = {}, true
         for _, name in ipairs(Sorted(areas)) do
             local uses = type(areas[name].events) == "table" and areas[name].events or {}
             for _, key in ipairs(Sorted(uses)) do
@@ -1630,6 +1657,8 @@ if initial ~= nil and first ~= nil and type(_facts) == "string" then
                     and Leads(use.eventname) or nil
                 if into == scene then
                     local how = {}
+                    local shut = key ~= "default"
+                        and (played.usedOn[key] ~= nil or played.takenBy[key] ~= nil)
                     if key ~= "default" then
                         table.insert(how, "taking inventory " .. key
                             .. (played.usedOn[key] ~= nil and ", used up on area "
@@ -1652,13 +1681,14 @@ if initial ~= nil and first ~= nil and type(_facts) == "string" then
                     if not played.on[name] then
                         table.insert(how, "never switched on")
                     end
+                    blocked = blocked and (shut or table.getn(how) > (key == "default" and 0 or 1))
                     table.insert(ways, "area " .. name .. " in scene "
                         .. tostring(areaScenes[name])
                         .. (table.getn(how) > 0 and ", " .. table.concat(how, " and ") or ""))
                 end
             end
         end
-        return table.getn(ways) > 0 and table.concat(ways, "; ") or "none"
+        return table.getn(ways) > 0 and table.concat(ways, "; ") or "none", blocked
     end
     -- The scenes where an object comes to hand: its items' and its homescene.
     local function WhereFound(o)
@@ -1834,6 +1864,17 @@ if initial ~= nil and first ~= nil and type(_facts) == "string" then
                             Root("item " .. i.name .. " lies in the puzzle scene " .. scene
                                 .. ", where nothing is found: inventory " .. o
                                 .. " is never whole")
+                        elseif played.scenes[scene] and OnPicture(i) then
+                            -- Shown before the object was out, or by an order that had not
+                            -- handed it out yet: every way back was shut after.
+                            local ways, blocked = WaysInto(scene)
+                            if blocked then
+                                Root("item " .. i.name .. " in scene " .. scene .. " is never "
+                                    .. "found: the items of inventory " .. o .. " show only once "
+                                    .. "event " .. name .. " hands it out, and no way leads back "
+                                    .. "to " .. scene .. " after that (ways into " .. scene
+                                    .. ": " .. ways .. ")")
+                            end
                         elseif OnPicture(i) and Enter(seen, "item " .. i.name, "item " .. i.name
                             .. " (in scene " .. scene .. ")") then
                             WhyScene(scene, seen)
@@ -1910,11 +1951,25 @@ if initial ~= nil and first ~= nil and type(_facts) == "string" then
                         table.insert(from, where)
                     end
                 end
-                if table.getn(from) > 0 then
+                local ways, blocked = WaysInto(scene)
+                -- A search stopped short may simply not have walked back yet.
+                if table.getn(from) > 0 and (blocked or not played.partial) then
                     Root("area " .. name .. " in scene " .. scene .. " never takes inventory "
                         .. key .. ": from scene " .. table.concat(from, " or ") .. ", where it "
                         .. "comes to hand, no way leads back to " .. scene .. " (ways into "
-                        .. scene .. ": " .. WaysInto(scene) .. ")")
+                        .. scene .. ": " .. ways .. ")")
+                elseif blocked and played.scenes[scene] then
+                    Root("area " .. name .. " in scene " .. scene .. " never takes inventory "
+                        .. key .. ": no way leads back to " .. scene .. " once play has left it "
+                        .. "(ways into " .. scene .. ": " .. ways .. ")")
+                end
+            elseif key == "default" and scene ~= nil and played.scenes[scene] then
+                -- Switched on while the player was elsewhere, and every way back shut.
+                local ways, blocked = WaysInto(scene)
+                if blocked then
+                    Root("area " .. name .. " in scene " .. scene .. " is switched on but never "
+                        .. "clicked: no way leads back to " .. scene .. " once play has left it "
+                        .. "(ways into " .. scene .. ": " .. ways .. ")")
                 end
             end
             if key ~= "default" then
@@ -1951,8 +2006,28 @@ if initial ~= nil and first ~= nil and type(_facts) == "string" then
                 elseif event == name then
                     ways = ways + 1
                     for _, a in ipairs(Sorted(areas)) do
-                        if areas[a].groupid ~= nil and tostring(areas[a].groupid)
-                            == tostring(group) and not played.done[a] then
+                        local correct = List(areas[a], "correctinventorytohold")
+                        local waits = areas[a].groupid ~= nil
+                            and tostring(areas[a].groupid) == tostring(group) and not played.done[a]
+                        if waits and table.getn(correct) > 0 then
+                            -- A holding area counts in its group once it holds an object it
+                            -- waits for: that is what it waits for, not a completion.
+                            local holdable, takes = Set(List(areas[a], "holdableinventory")), false
+                            for _, o in ipairs(correct) do
+                                if holdable[o] then
+                                    takes = true
+                                    WhyArea(a, o, seen)
+                                end
+                            end
+                            if not takes then
+                                Root("area " .. a .. " waits to hold inventory "
+                                    .. table.concat(correct, " or ") .. " (its "
+                                    .. "correctinventorytohold), which its holdableinventory "
+                                    .. "does not list: it never holds what it waits for, so "
+                                    .. "group " .. tostring(group) .. " is never done and its "
+                                    .. "event " .. name .. " never runs")
+                            end
+                        elseif waits then
                             for _, e in ipairs(Sorted(events)) do
                                 for _, v in ipairs(List(events[e], "areastocomplete")) do
                                     if v == a then
@@ -2005,11 +2080,49 @@ if initial ~= nil and first ~= nil and type(_facts) == "string" then
                 end
             end
         end
+        -- A click armed for an event runs it and nothing else; an event that arms itself again,
+        -- or arms one that arms it, once run takes every click after (unless it ends the
+        -- location). `circle` lists the events in the order they arm one another.
+        local lock = played.partial and "" or "the location can never be finished: "
+        local function Armed(circle)
+            local text = "once event " .. circle[1] .. " is armed by eventtoactivateonclick, "
+                .. lock .. "each click runs it, and it arms "
+            for n = 2, table.getn(circle) do
+                text = text .. "event " .. circle[n] .. ", which arms "
+            end
+            return text .. (table.getn(circle) == 1 and "itself" or "it") .. " again, so no "
+                .. "click ever reaches the scene"
+        end
+        -- The event a run of `name` leaves armed: the last its chain of next events arms; none
+        -- where the chain ends the location.
+        local function ArmedBy(name)
+            local armed, seen, at = nil, {}, name
+            while at ~= nil and events[at] ~= nil and not seen[at] do
+                seen[at] = true
+                if events[at].action == "scene_complete" then
+                    return nil
+                end
+                if events[events[at].eventtoactivateonclick or ""] ~= nil then
+                    armed = events[at].eventtoactivateonclick
+                end
+                at = events[at].nextevent
+            end
+            return armed
+        end
         -- Each event a click for comes back to the moment it was armed at, armed again.
         for _, name in ipairs(Sorted(played.rearms)) do
-            Root("once event " .. name .. " is armed by eventtoactivateonclick, the location "
-                .. "can never be finished: each click runs it, and it arms itself again, so no "
-                .. "click ever reaches the scene")
+            Root(Armed({ name }))
+        end
+        for _, name in ipairs(Sorted(events)) do
+            local circle, at, ran = { name }, ArmedBy(name), played.ran[name]
+            while at ~= nil and at ~= name and at > name and table.getn(circle) < 16 do
+                table.insert(circle, at)
+                ran = ran or played.ran[at]
+                at = ArmedBy(at)
+            end
+            if at == name and ran then
+                Root(Armed(circle))
+            end
         end
         local ends = {}
         for _, name in ipairs(Sorted(events)) do
@@ -2019,13 +2132,16 @@ if initial ~= nil and first ~= nil and type(_facts) == "string" then
         end
         local before = table.getn(lines)
         if table.getn(ends) == 0 then
-            Fault("the location can never be finished: no event has the action "
-                .. "\"scene_complete\", which ends it")
+            Fault((played.partial and "" or "the location can never be finished: ") .. "no "
+                .. "event has the action \"scene_complete\", which ends it")
         else
-            Fault("the location can never be finished, in any order of play: play from "
-                .. tostring(g.initial_event)
-                .. " never runs " .. table.concat(ends, " nor ") .. ", whose action "
-                .. "\"scene_complete\" ends it")
+            -- A search stopped at its bound judged nothing: what held play up is a suspect.
+            if not played.partial then
+                Fault("the location can never be finished, in any order of play: play from "
+                    .. tostring(g.initial_event)
+                    .. " never runs " .. table.concat(ends, " nor ") .. ", whose action "
+                    .. "\"scene_complete\" ends it")
+            end
             local seen = {}
             for _, name in ipairs(ends) do
                 Why(name, seen)
@@ -2037,7 +2153,7 @@ if initial ~= nil and first ~= nil and type(_facts) == "string" then
         end
         for n = before + 1, table.getn(lines) do
             if string.sub(lines[n], 1, 6) == "fault " then
-                lines[n] = "never " .. string.sub(lines[n], 7)
+                lines[n] = (played.partial and "suspect " or "never ") .. string.sub(lines[n], 7)
             end
         end
     end

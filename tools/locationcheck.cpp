@@ -64,8 +64,10 @@ std::map<std::string, std::string> SolvesOf(const locationlint::LintResult& resu
 // The check's verdict is the game's: its own moves are searched for an order that ends the
 // location. Where every order was searched and none ends it, the lint reads what that play came to
 // and says why, each cause naming its entity; where the search stopped at its bound, the check
-// does not judge. On the way to an end the search found, each turn that may lose it is searched
-// from in turn, and stands only where no order from there ends the location.
+// does not judge, and names what the tables and the play explored make suspect, each as a suspect.
+// On the way to an end the search found, each turn that may lose it is searched from in turn, and
+// stands only where no order from there ends the location; the orders the tables make suspect
+// are said as suspects.
 void JudgeByTheGame(const std::string& assets, const std::string& lint, const std::string& location,
                     const locationlint::LintResult& result, std::vector<std::string>& lines)
 {
@@ -77,10 +79,16 @@ void JudgeByTheGame(const std::string& assets, const std::string& lint, const st
     const locationplay::Played searched =
         locationplay::SearchPlay(assets, location, ways, solves, kMostStates);
     const std::string moments = std::to_string(searched.states) + " moments";
+    const auto suspect = [&](const std::vector<std::string>& suspects)
+    {
+        for (const std::string& line : suspects)
+            lines.push_back("suspect, not judged: " + line);
+    };
     if (!searched.opened)
     {
         lines.push_back("the game's play could not open the location, so its play is not "
                         "judged: open it in the game to see why");
+        suspect(result.suspects);
         return;
     }
     if (searched.bounded)
@@ -88,6 +96,10 @@ void JudgeByTheGame(const std::string& assets, const std::string& lint, const st
         lines.push_back("the game's own play explored " + moments +
                         " and found no order that ends the location, but did not explore "
                         "every order, so the check does not judge it: play it to its end");
+        // What the tables and the play explored make suspect is still said, as suspects.
+        std::set<std::string> facts = searched.facts;
+        facts.insert("bounded " + moments);
+        suspect(locationlint::LintLocation(assets, lint, location, nullptr, facts).suspects);
         return;
     }
     if (!searched.finished)
@@ -108,6 +120,8 @@ void JudgeByTheGame(const std::string& assets, const std::string& lint, const st
                             moments + " of play explored ends it");
         return;
     }
+    // One order ends it; what the tables make suspect of the others is said as such.
+    suspect(result.suspects);
     std::set<std::string> said;
     for (const locationplay::Played::Turn& turn : searched.turns)
     {

@@ -101,4 +101,47 @@ TEST(AuthoringGuide, NamesEveryKeyTheLocationLoaderReads)
     EXPECT_TRUE(unnamed.empty()) << "docs/authoring.md names no `key` for:" << list;
 }
 
+// The guide's part on whether a location can be finished quotes what the check says: each quoted
+// example is a planted row's line (tests/e2e/authoring_mistakes_test.cpp, whose rows run the check
+// and hold each verdict against the game's play), so the guide promises nothing the check does not
+// say. An ellipsis leaves a line's rest out.
+TEST(AuthoringGuide, EachExampleOfWhatTheCheckJudgesIsAPlantedRowsLine)
+{
+    const std::string guide = testsupport::ReadFile(kSource / "docs/authoring.md");
+    const size_t from = guide.find("**Whether the location can be finished.**");
+    const size_t to = guide.find("**What the check cannot see.**");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    ASSERT_LT(from, to);
+    // The part on one line, without its code spans (`"scene_complete"`).
+    const std::string part = std::regex_replace(
+        std::regex_replace(guide.substr(from, to - from), std::regex("`[^`]*`"), ""),
+        std::regex("\\s+"), " ");
+    // The rows' texts, each literal joined to the next as the compiler joins them.
+    const std::string rows = std::regex_replace(
+        std::regex_replace(testsupport::ReadFile(kSource / "tests/e2e/authoring_mistakes_test.cpp"),
+                           std::regex("\"\\s*\n\\s*\""), ""),
+        std::regex("\\\\\""), "\"");
+    ASSERT_FALSE(rows.empty());
+    size_t examples = 0;
+    static const std::regex kQuote("\"([^\"]+)\"");
+    for (std::sregex_iterator it(part.begin(), part.end(), kQuote), end; it != end; ++it)
+    {
+        const std::string quote = (*it)[1].str();
+        for (size_t at = 0; at < quote.size();)
+        {
+            const size_t stop = std::min(quote.find("...", at), quote.size());
+            const std::string piece =
+                std::regex_replace(quote.substr(at, stop - at), std::regex("^ +| +$"), "");
+            at = stop + 3;
+            if (piece.size() < 8)
+                continue;
+            ++examples;
+            EXPECT_NE(rows.find(piece), std::string::npos)
+                << "the guide quotes a line no planted row expects: " << piece;
+        }
+    }
+    EXPECT_GE(examples, 15u);
+}
+
 } // namespace

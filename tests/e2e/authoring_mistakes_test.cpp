@@ -75,6 +75,9 @@ enum Load
     // A finishable location the check must not call unfinishable: the game plays it to its
     // end.
     kFinishes,
+    // An unfinishable location whose search stops at its bound: the check does not judge it,
+    // and names what it finds suspect (the row's line), as a suspect.
+    kUnjudged,
 };
 struct Mistake
 {
@@ -83,7 +86,8 @@ struct Mistake
     Load load;
     const char* said;
     // A file below assets/ the mistake is in: `from` replaced by `to` in its text, the file
-    // taken away when `from` is null, or made with `to` when `from` is empty.
+    // taken away when `from` is null, or made with `to` when `from` is empty (a picture made
+    // wholly transparent, of its size, when `to` is null).
     const char* file = nullptr;
     const char* from = nullptr;
     const char* to = nullptr;
@@ -712,6 +716,72 @@ const Mistake kMistakes[] = {
      "CreateCollisionMaskAndHilite failed: inventory object 'gatekey' has no mask picture "
      "'inventory/gatekey', so it is not shown",
      "inventory/gatekey.png"},
+    // Each shape named with its cause where every order was searched, and as a suspect where
+    // the search stops at its bound (nine candles lit in any order, as nothing else): two
+    // events that arm each other, an event that arms itself again, a group's area never
+    // switched on (above), a holding area waiting for an object it does not take, a find that
+    // switches off the way back, a mask wholly transparent, the way on never switched on, a
+    // click still to make behind a way back switched off, and an object whose items show only
+    // once the way to them is shut.
+    {"g.events[3].eventtoactivateonclick = 'goto_gatehouse' "
+     "g.events[4].eventtoactivateonclick = 'goto_storeroom'",
+     "once event goto_gatehouse is armed by eventtoactivateonclick, the location can never be "
+     "finished: each click runs it, and it arms event goto_storeroom, which arms it again",
+     kStuck, ""},
+    {"for i = 1, 9 do local n = 'candle_' .. i table.insert(g.gatehouse.areas, { name = n, "
+     "depth = 20, image = 'areas/lamp_wick', x = 60 + 60 * (i - 1), y = 150, actualname = "
+     "'area_lamp_name', events = { default = { eventname = 'light_' .. i } } }) "
+     "table.insert(g.events, { name = 'light_' .. i, areastocomplete = { n } }) "
+     "table.insert(g.events[1].areastoactivate, n) end "
+     "g.events[3].eventtoactivateonclick = 'goto_storeroom'",
+     "suspect, not judged: once event goto_storeroom is armed by eventtoactivateonclick, each "
+     "click runs it, and it arms itself again, so no click ever reaches the scene",
+     kUnjudged, ""},
+    {"for _, a in ipairs(g.gatehouse.areas) do if a.name == 'area_lamp_wick' then "
+     "a.events, a.holdableinventory, a.correctinventorytohold = {}, { 'wick' }, { 'lampglass' } "
+     "end end",
+     "area area_lamp_wick waits to hold inventory lampglass (its correctinventorytohold), which "
+     "its holdableinventory does not list: it never holds what it waits for, so group lamp is "
+     "never done and its event lamp_lit never runs",
+     kStuck, ""},
+    {"g.inventory[2].event = 'oil_found' "
+     "table.insert(g.events, { name = 'oil_found', areastodeactivate = { 'area_backdoor' } })",
+     "area area_lamp_oil in scene gatehouse never takes inventory oilcan: from scene storeroom, "
+     "where it comes to hand, no way leads back to gatehouse (ways into gatehouse: area "
+     "area_backdoor in scene storeroom, switched off by event oil_found's areastodeactivate)",
+     kStuck, ""},
+    {"",
+     "area area_door's image areas/door has a wholly transparent mask areas/door.png: it is "
+     "never hit and nothing held touches it",
+     kStuck, "", "areas/door.png", "", nullptr},
+    {"g.events[2].areastoactivate = {}",
+     "area area_storageroom is never switched on: no event has it in its areastoactivate", kStuck,
+     ""},
+    {"table.insert(g.gatehouse.areas, { name = 'area_bell', depth = 20, image = "
+     "'areas/lamp_wick', x = 700, y = 150, actualname = 'area_lamp_name', events = { default = "
+     "{ eventname = 'gatehouse_done' } } }) g.inventory[2].event = 'oil_found' "
+     "table.insert(g.events, { name = 'oil_found', areastoactivate = { 'area_bell' } }) "
+     "g.events[3].areastodeactivate = { 'area_backdoor' }",
+     "area area_bell in scene gatehouse is switched on but never clicked: no way leads back to "
+     "gatehouse once play has left it (ways into gatehouse: area area_backdoor in scene "
+     "storeroom, switched off by event goto_storeroom's areastodeactivate)",
+     kStuck, ""},
+    {"table.insert(g.gatehouse.items, table.remove(g.storeroom.items, 3)) "
+     "g.gatehouse.items[3].x, g.gatehouse.items[3].y = 700, 420 "
+     "g.events[6].areastodeactivate = { 'area_backdoor' }",
+     "item item_wick in scene gatehouse is never found: the items of inventory wick show only "
+     "once event event_electroniclockcomplete hands it out, and no way leads back to gatehouse "
+     "after that (ways into gatehouse: area area_backdoor in scene storeroom, switched off by "
+     "event event_electroniclockcomplete's areastodeactivate)",
+     kStuck, ""},
+    // One order ends it; the order that gives Odo the key first loses it, a suspect of the
+    // tables'.
+    {"g.gatehouse.areas[3].events.gatekey = { eventname = 'show_key' } "
+     "table.insert(g.events, { name = 'show_key' })",
+     "suspect, not judged: inventory gatekey is taken by areas area_door and area_keeper, and "
+     "each use of an object on an area uses it up: an order that uses it on one first leaves the "
+     "others without it\n",
+     kFinishes, ""},
 };
 
 // The Gatehouse ended by `candles` candles instead of its lamp, each lit by its own click (their
@@ -783,8 +853,16 @@ protected:
         Plant(mistake.lua);
         const fs::path shared = mGame / "assets" / (mistake.file ? mistake.file : "");
         const bool made = mistake.file && mistake.from && *mistake.from == '\0';
-        const std::string kept = mistake.file && !made ? ReadFile(shared) : "";
-        if (made)
+        const bool cleared = made && mistake.to == nullptr;
+        const std::string kept = mistake.file && (!made || cleared) ? ReadFile(shared) : "";
+        if (cleared)
+        {
+            Picture clear = ReadPicture(shared);
+            EXPECT_FALSE(clear.mPixels.empty()) << shared;
+            std::fill(clear.mPixels.begin(), clear.mPixels.end(), 0);
+            EXPECT_TRUE(WritePicture(clear, shared)) << shared;
+        }
+        else if (made)
             WriteFile(shared, mistake.to);
         else if (mistake.file && mistake.from == nullptr)
             fs::remove(shared);
@@ -801,7 +879,7 @@ protected:
 
     void Mend(const Mistake& mistake, const std::string& kept)
     {
-        if (mistake.file && mistake.from && *mistake.from == '\0')
+        if (mistake.file && mistake.from && *mistake.from == '\0' && mistake.to != nullptr)
             fs::remove(mGame / "assets" / mistake.file);
         else if (mistake.file)
             WriteFile(mGame / "assets" / mistake.file, kept);
@@ -861,6 +939,12 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
         // The check goes on past every mistake, and shows each value as written.
         EXPECT_EQ(output.find("the lint stopped"), std::string::npos) << output;
         EXPECT_EQ(output.find("table: 0x"), std::string::npos) << output;
+        if (mistake.load == kUnjudged)
+        {
+            EXPECT_NE(output.find("so the check does not judge it"), std::string::npos) << output;
+            EXPECT_EQ(output.find("can never be finished"), std::string::npos) << output;
+            EXPECT_FALSE(WalkEnds()) << ReadFile(LogFile());
+        }
         if (mistake.load == kStuck || mistake.load == kFinishes)
         {
             const bool never = output.find(kLocation + ": the location can never be finished") !=
