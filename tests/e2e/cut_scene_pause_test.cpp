@@ -70,12 +70,14 @@ struct Window
     bool mSkippable;
 };
 
-// The screen's fade-in, the first cell's entrance, caption, bubble and lamp (its first three
-// seconds); the first cell turning back (from frame 309), the scroll and the second cell's
-// entrance (to frame 412); the second, the last, turning back (from frame 681) and the end (some
-// 703). The second cell has no skip.
-const Window kWindows[] = {
-    {"FirstSeconds", 0, 187, true}, {"CellsChange", 304, 416, false}, {"End", 676, 706, false}};
+// The strip's first three seconds in two windows (the screen's fade-in, the first cell's entrance
+// and its bubble's; then its caption, bubble and lamp); the first cell turning back (from frame
+// 309), the scroll and the second cell's entrance (to frame 412); the second, the last, turning
+// back (from frame 681) and the end (some 703). The second cell has no skip.
+const Window kWindows[] = {{"Opening", 0, 93, true},
+                           {"FirstCell", 94, 187, true},
+                           {"CellsChange", 304, 416, false},
+                           {"End", 676, 706, false}};
 
 void PrintTo(const Window& window, std::ostream* out)
 {
