@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
-#include <vector>
 
 #include "e2e/program_test_support.h"
 
