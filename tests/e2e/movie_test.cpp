@@ -54,6 +54,28 @@ TEST_F(MovieTest, AKeyEndsTheFilm)
     ExpectMatchesGolden(Shot("menu"), "front_menu.png");
 }
 
+// The game in the background (the focus lost) for longer than the film lasts: the film stands where
+// it was and goes on from there once the game is back, its caption shown, and a key ends it.
+TEST_F(MovieTest, TheFilmStandsWhileTheGameIsInTheBackground)
+{
+    EXPECT_EQ(RunClean(mRepository,
+                       "focus gained\nwait 10\nshot a\nfocus lost\nwait 300\nfocus gained\nwait 1\n"
+                       "shot back\nwait 15\nshot on\nkey 32\nwait 20\nkey 32\nwait 40\n"
+                       "click 400 300\nwait 60\nshot menu\nclose\n",
+                       ""),
+              (Traces{"start", "menu"}));
+    auto light = [](const Picture& p) { return p.mPixels[(size_t(280) * 800 + 300) * 4 + 2]; };
+    const Picture a = Shot("a");
+    const Picture back = Shot("back");
+    const Picture on = Shot("on");
+    for (const Picture* shot : {&a, &back, &on})
+        ASSERT_EQ(shot->mWidth, 800u) << "a shot was not taken";
+    EXPECT_LE(light(a), light(back)) << "the film did not wait";
+    EXPECT_LT(light(back), light(on));
+    EXPECT_EQ(At(back, 400, 500), At(a, 400, 500)) << "no caption after the return";
+    ExpectMatchesGolden(Shot("menu"), "front_menu.png");
+}
+
 TEST_F(MovieTest, WithoutTheFilmTheStillCardShows)
 {
     const fs::path game = CopyGame("content");

@@ -512,6 +512,49 @@ TEST_F(X11Test, AFullScreenRestoreShowsItsPictureAtOnceAndTheDialogTakesAPress)
 #endif
 }
 
+// The cut-scene after the first journey minimised under a window manager and brought back at a few
+// of its moments (as the screen fades in, in the first cell, as the cells change, in the last
+// cell): "Resume" lets the strip play on, and the Observatory follows it every time.
+TEST_F(X11Test, TheCutSceneMinimisedAndBroughtBackPlaysOnToTheObservatory)
+{
+#ifndef MURKWELL_X11_MINIMISE
+    GTEST_SKIP() << "built without Xlib's development files: no minimise";
+#else
+    mGame = CopyGame("content");
+    WriteFile(mGame / "assets/scripts/make.lua", PlayerAtScript(1));
+    RunOk(mGame, "wait 5\nclose\n", "start=scripts/make.lua");
+    // The strip stores its place in the record as it opens: "Play" opens it again.
+    RunOk(mGame, "focus gained\nwait 30\nclick 400 300\nwait 5\nclose\n",
+          "start=scripts/dev/story.lua");
+    const fs::path prefs = mRoot / "data/Tovrix/Murkwell/prefs.dat";
+    const fs::path placed = mRoot / "placed.dat";
+    fs::copy_file(prefs, placed);
+    for (int frame : {0, 100, 320, 560})
+    {
+        SCOPED_TRACE("minimised after the strip's frame " + std::to_string(frame));
+        fs::copy_file(placed, prefs, fs::copy_options::overwrite_existing);
+        fs::remove(mRoot / "before.png");
+        // "Resume" at picture point (400, 245) is screen point (512, 314) full screen. The pause
+        // comes as the window goes: the first frame shown after the restore is awaited before the
+        // press.
+        const std::string away = std::string(MURKWELL_X11_MINIMISE) + " " +
+                                 (mRoot / "before.png").string() + " 1000 512 314";
+        const std::string script =
+            "focus gained\nwait 40\n" + ClickLine(menupoints::kPlay) + "await story\n" +
+            (frame > 0 ? "wait " + std::to_string(frame) + "\n" : "") +
+            "shot before\nawait pause 60000\nshot back\nwait 40\nclick 400 245\n"
+            "await \"location 1\" 3000\nwait 10\nclose\n";
+        EXPECT_EQ(RunInX(script, "&start=scripts/mainmenu.lua", away,
+                         "openbox & " + std::string(MURKWELL_X11_WM)),
+                  0)
+            << mOutput;
+        EXPECT_EQ(TraceLines(mOutput),
+                  (std::vector<std::string>{"start", "menu Ann", "profile Ann", "record 2 1",
+                                            "story", "pause", "location 1"}));
+    }
+#endif
+}
+
 // The start as the player sees it, with a window manager: the screen (painted white behind the
 // windows) shows nothing of the game, then the game's full-screen window, never a window of
 // another shape on the way (a grab with white blocks beside the window's).

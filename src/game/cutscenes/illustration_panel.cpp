@@ -655,7 +655,10 @@ void IllustrationPanel::PausePanel()
 
 void IllustrationPanel::ResumePanel()
 {
-    if (mState != kIdle)
+    // A strip on its way out (CompletePanels' fade, the close) stays still. One paused while the
+    // screen still fades in goes on: it would otherwise stand paused for ever once the fade ends,
+    // nothing left to resume it.
+    if (mState == kFadingOut || mState == kClosePending || mState == kClosing)
         return;
     for (const auto& cell : mCells)
         cell->Resume();

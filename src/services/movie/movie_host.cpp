@@ -3,6 +3,7 @@
 // the teardown that gives the window back to the game.
 #include "services/movie/movie_host.h"
 
+#include "framework/core/window_manager.h"
 #include "platform/config/config.h"
 #include "platform/files/file.h"
 #include "platform/log.h"
@@ -188,6 +189,8 @@ bool TMovieHost::Play(const TString& file, bool translate, bool allowInput)
             mSoundInstance = mSound->Play(false);
     }
     mStartTime = GetTimer();
+    mHeld = false;
+    mHeldTotal = 0;
     mNeedsDraw = true;
     mPlaying = true;
     if (application != nullptr)
@@ -244,7 +247,27 @@ void TMovieHost::ReadCaptions()
 
 uint32_t TMovieHost::Elapsed() const
 {
-    return GetTimer() - mStartTime;
+    const uint32_t now = GetTimer();
+    return now - mStartTime - mHeldTotal - (mHeld ? now - mHeldSince : 0);
+}
+
+void TMovieHost::FollowForeground()
+{
+    if (!mPlaying || WindowManager::IsApplicationActive() != mHeld)
+        return;
+    const uint32_t now = GetTimer();
+    mHeld = !mHeld;
+    if (mHeld)
+    {
+        mHeldSince = now;
+    }
+    else
+    {
+        mHeldTotal += now - mHeldSince;
+        mNeedsDraw = true;
+    }
+    if (mSoundInstance != nullptr)
+        mSoundInstance->Pause(mHeld);
 }
 
 void TMovieHost::Advance()
@@ -274,6 +297,7 @@ void TMovieHost::Advance()
 
 void TMovieHost::Tick()
 {
+    FollowForeground();
     Advance();
     if (mPlaying && mNeedsDraw)
         Draw();
@@ -327,6 +351,7 @@ bool TMovieHost::IsPlaying()
     if (!mPlaying)
         return false;
     RestoreWindowSize();
+    FollowForeground();
     Advance();
     // The film's end is its last frame's end, known once the file holds no further frame; a
     // stream without an end mark ends with the file.

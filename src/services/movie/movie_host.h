@@ -63,8 +63,12 @@ private:
     void Draw();
     void RestoreCursor();
     void RestoreWindowSize();
+    // The film's clock: the time since Play, less the time the game spent in the background.
     uint32_t Elapsed() const;
     bool IsSoundPlaying() const;
+    // In the background the film stands where it was, its sound with it, as the rest of the game
+    // does, and goes on from there when the game is back.
+    void FollowForeground();
 
     bool mCursorWasShown = true;
     bool mPlaying = false;
@@ -75,6 +79,9 @@ private:
     int mWidth = 0;
     int mHeight = 0;
     uint32_t mStartTime = 0;
+    bool mHeld = false;
+    uint32_t mHeldSince = 0;
+    uint32_t mHeldTotal = 0;
     bool mNeedsDraw = false;
     std::unique_ptr<TMovieDecoder> mDecoder;
     std::shared_ptr<TTexture> mTexture;

@@ -480,6 +480,21 @@ TEST_F(PanelTest, ScriptFunctionsPauseResumeCompleteAndGoWithThePanel)
     EXPECT_TRUE(panel->OnMessage(&lost));
 }
 
+// The pause dialog can come while the screen still fades in (the focus lost at once); "Resume"
+// then lets the strip play once the fade is over, as a pause later on does.
+TEST_F(PanelTest, AStripPausedWhileTheScreenFadesInPlaysOnAfterResume)
+{
+    IllustrationPanel* panel =
+        Open(std::string("{ ") + kNoEvents + "cell_1 = Cell() }", "t.fade = true t.fadetime = 64");
+    ASSERT_NE(panel, nullptr);
+    Step(16);
+    ASSERT_EQ(panel->GetState(), GameWindow::kFadingIn);
+    Do("PausePanel()");
+    Do("ResumePanel()");
+    EXPECT_FALSE(panel->IsPanelPaused());
+    ASSERT_TRUE(RunUntil([&] { return Continued() == 1; })) << "the strip stands paused";
+}
+
 TEST_F(PanelTest, APressOnTheSkipTextAdvancesAndOtherPressesPassOn)
 {
     IllustrationPanel* panel =
