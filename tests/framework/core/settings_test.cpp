@@ -523,6 +523,24 @@ TEST_F(SettingsTest, ADeletedPlayersRowTheTableCouldNotForgetIsNotANewPlayersTim
     EXPECT_EQ(Stored("droppedscores"), "<absent>");
 }
 
+// Ann is deleted while the score table refuses its save: the deletion keeps her name. The close's
+// save of the table lands, and her name goes in one more save of the players' file within the
+// close: the next run drops no row of hers again (a new Ann's, that is).
+TEST_F(SettingsTest, TheCloseForgetsAKeptDeletionOnceTheTableWithoutItsRowsLands)
+{
+    Start();
+    Profiles({"Ann", "Ben"});
+    mSettings->WaitForSaves();
+    gStore.mScores = {{"Ann", 90000}};
+    gStore.mFailedSaves = 1;
+    Run("SetCurrentUser(0) DeleteUser(0)");
+    mSettings->PollSaves();
+    EXPECT_EQ(Stored("droppedscores"), "Ann");
+    mSettings.reset();
+    EXPECT_EQ(gStore.mFailedSaves, 0);
+    EXPECT_EQ(Stored("droppedscores"), "<absent>");
+}
+
 // The players' file is the one owner of a deletion: the table drops Ann's time only once the file
 // holds her deletion. A file that refuses the deletion's save (it turned unreadable) keeps her
 // time in the table; once the save lands, the time goes, and the name kept beside the deletion
@@ -613,6 +631,23 @@ TEST_F(SettingsTest, ProfilesSurviveIntoASecondSettingsAndGlobalsFollowTheirObje
     EXPECT_EQ(Str("type(SetCursorOSuse)"), "nil");
     Run("ok = pcall(saved)"); // a kept copy fails instead of reaching freed memory
     EXPECT_EQ(Str("tostring(ok)"), "false");
+}
+
+// The route's hold function, and the function that hands it out, kept from a Settings that was
+// replaced act for none: neither holds nor lets go of the current one's record, nor takes the
+// current route's hold, which its own function gives.
+TEST_F(SettingsTest, AHoldFunctionOfAnEarlierSettingsDoesNothingForTheCurrentOne)
+{
+    Start();
+    Run("oldTake = TakeLocationHold oldHold = TakeLocationHold()");
+    Restart();
+    Run("oldHold(true)");
+    EXPECT_FALSE(mSettings->IsPlayerRecordHeld());
+    EXPECT_TRUE(Bool("oldTake() == nil"));
+    Run("hold = TakeLocationHold() hold(true) oldHold(false)");
+    EXPECT_TRUE(mSettings->IsPlayerRecordHeld());
+    Run("hold(false)");
+    EXPECT_FALSE(mSettings->IsPlayerRecordHeld());
 }
 
 TEST_F(SettingsTest, DamagedFilesAreKeptAsideAndReadAsFarAsTheyGo)
