@@ -95,6 +95,18 @@ protected:
         prefs.Save();
     }
 
+    // Ann, with a time, and Ben made and saved; then Ann deleted while the score table refuses
+    // its next `failures` saves.
+    void DeleteAnnWhileTheTableRefuses(int failures)
+    {
+        Start();
+        Profiles({"Ann", "Ben"});
+        mSettings->WaitForSaves();
+        gStore.mScores = {{"Ann", 90000}};
+        gStore.mFailedSaves = failures;
+        Run("SetCurrentUser(0) DeleteUser(0)");
+    }
+
     std::unique_ptr<Settings> mSettings;
 };
 
@@ -496,12 +508,7 @@ TEST_F(SettingsTest, ADeletedPlayersTimesGoWithItAndANameMadeAgainEntersItsOwn)
 // once the table's save lands the name is kept no more.
 TEST_F(SettingsTest, ADeletedPlayersRowTheTableCouldNotForgetIsNotANewPlayersTime)
 {
-    Start();
-    Profiles({"Ann", "Ben"});
-    mSettings->WaitForSaves();
-    gStore.mScores = {{"Ann", 90000}};
-    gStore.mFailedSaves = 1000;
-    Run("SetCurrentUser(0) DeleteUser(0)");
+    DeleteAnnWhileTheTableRefuses(1000);
     Profiles({"ANN"});
     mSettings->PollSaves();
     EXPECT_EQ(Stored("droppedscores"), "Ann");
@@ -528,12 +535,7 @@ TEST_F(SettingsTest, ADeletedPlayersRowTheTableCouldNotForgetIsNotANewPlayersTim
 // close: the next run drops no row of hers again (a new Ann's, that is).
 TEST_F(SettingsTest, TheCloseForgetsAKeptDeletionOnceTheTableWithoutItsRowsLands)
 {
-    Start();
-    Profiles({"Ann", "Ben"});
-    mSettings->WaitForSaves();
-    gStore.mScores = {{"Ann", 90000}};
-    gStore.mFailedSaves = 1;
-    Run("SetCurrentUser(0) DeleteUser(0)");
+    DeleteAnnWhileTheTableRefuses(1);
     mSettings->PollSaves();
     EXPECT_EQ(Stored("droppedscores"), "Ann");
     mSettings.reset();
