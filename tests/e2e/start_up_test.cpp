@@ -1,13 +1,17 @@
 // End-to-end tests of a start as whoever started the program sees it: a start that cannot go on
 // says why in one line on standard error and ends with a status that is not 0; a relative "-wd="
 // is taken from the folder the program was started in, wherever the program lies; the data folder
-// may be as deep as the system allows, and a start without any says where the files go.
+// may be as deep as the system allows, and a start without any says why, in the folder's own words,
+// and where the files go.
 #include "support/files.h"
+#include "support/fuse_mount.h"
 #include "sys/process/process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -44,6 +48,13 @@ protected:
     int RunFrom(const fs::path& folder, const fs::path& program, std::vector<std::string> args,
                 bool withoutDataFolder = false)
     {
+        const int pid = StartFrom(folder, program, std::move(args), withoutDataFolder);
+        return pid > 0 ? WaitForEnd(pid) : -1;
+    }
+    // The same, answering the process.
+    int StartFrom(const fs::path& folder, const fs::path& program, std::vector<std::string> args,
+                  bool withoutDataFolder = false)
+    {
         mErrorFile = mRoot / "stderr.txt";
         std::vector<std::string> argv = {
             "/bin/sh", "-c",
@@ -57,16 +68,22 @@ protected:
                     "MURKWELL_INPUT_SCRIPT=" + mInput.string(), "MURKWELL_FIXED_STEP=16"});
         const int pid = sys::SpawnProcess(argv, env);
         EXPECT_GT(pid, 0);
-        if (pid <= 0)
-            return -1;
-        mStarted.push_back(pid);
-        return WaitForEnd(pid);
+        if (pid > 0)
+            mStarted.push_back(pid);
+        return pid;
     }
 
     void SetUp() override
     {
         ProgramTest::SetUp();
         WriteFile(mInput, "focus gained\nwait 5\nclose\n");
+    }
+
+    // The end of the line that says where the files of a run without a data folder go.
+    static std::string FilesGoTo(const fs::path& folder)
+    {
+        return "this run's profiles, options, scores and log are those in '" + folder.string() +
+               "', and a later start that has its data folder will not see them.\n";
     }
 
     const fs::path mInput = mRoot / "input.txt";
@@ -146,10 +163,39 @@ TEST_F(StartUpTest, TheDataFolderMayBeDeepAndWithoutOneTheFilesPlaceIsSaid)
     WriteFile(mInput, "focus gained\nwait 5\nkey 13 alt\nwait 5\nclose\n");
     EXPECT_EQ(RunFrom(mRoot / "game", program, {"-wd=."}, true), 0);
     EXPECT_EQ(Said(), "ERROR: No data folder can be had (neither XDG_DATA_HOME nor HOME names an "
-                      "absolute folder): profiles, options, scores and the log go to '" +
-                          (mRoot / "bin").string() + "'.\n");
+                      "absolute folder): " +
+                          FilesGoTo(mRoot / "bin"));
     EXPECT_TRUE(fs::exists(mRoot / "bin/logfile.txt"));
     EXPECT_TRUE(fs::exists(mRoot / "bin/prefs.dat"));
+}
+
+// A home folder's mount stopped as the game starts, then dead (its server killed): the start's
+// look at the data folder waits for it and says so, then says the folder's own reason, never the
+// "File exists" of a make of the mount point, and that this run's files go beside the program.
+TEST_F(StartUpTest, AMountStoppedAtTheStartAndThenDeadIsSaidInItsOwnWordsAndWhereTheFilesGo)
+{
+    testsupport::FuseMount mount(mRoot / "home", mRoot / "data");
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.Error();
+    mount.Stop();
+    const int pid = StartFrom(mRoot / "game", LoneProgram(), {"-wd=."});
+    ASSERT_GT(pid, 0);
+    const std::string waiting = "ERROR: The data folder is not answering (its first look has "
+                                "waited 5000 ms): the game waits 30 s at most for that look, and "
+                                "says each later step the folder holds up.\n";
+    int code = -1;
+    while (Said().find(waiting) == std::string::npos)
+    {
+        ASSERT_FALSE(sys::WaitProcess(pid, 0, code)) << Said();
+        sys::SleepMs(50);
+    }
+    mount.Die();
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_EQ(Said(), waiting + "ERROR: No data folder can be had ('" + (mRoot / "data").string() +
+                          "' is there but cannot be reached (" + std::strerror(ENOTCONN) +
+                          ")): " + FilesGoTo(mRoot / "bin"));
+    EXPECT_NE(ReadFile(mRoot / "bin/logfile.txt").find("No data folder can be had"),
+              std::string::npos);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
@@ -77,6 +78,12 @@ public:
     {
         Store().mCalls.push_back(std::string("ReplaceUserScore ") + name.c_str() + " " +
                                  std::to_string(score) + (lowerFirst ? " lower first" : ""));
+    }
+    // The closing save makes a failed one once more, as the game's store does.
+    void SavePending(std::chrono::steady_clock::time_point) override
+    {
+        if (Store().mFailedSaves > 0)
+            --Store().mFailedSaves;
     }
     bool HasFailedSave() const override { return Store().mFailedSaves > 0; }
     bool IsSaved() const override { return Store().mFailedSaves == 0; }

@@ -69,15 +69,7 @@ public:
         // Detached first, so that nothing new reaches a server that is going; the device's close
         // then fails whatever still waits (a program left blocked on it ends its call).
         ::umount2(mMountPoint.c_str(), MNT_DETACH);
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mEnding = true;
-        }
-        mChanged.notify_all();
-        mServer.join();
-        for (const auto& [handle, fd] : mFiles)
-            ::close(fd);
-        ::close(mFd);
+        EndServer();
     }
 
     FuseMount(const FuseMount&) = delete;
@@ -103,6 +95,13 @@ public:
         }
         mChanged.notify_all();
     }
+    // The server ends and leaves the mount in place, as a killed one does: what waits fails, and
+    // every later request on the mount fails with ENOTCONN until the mount goes.
+    void Die()
+    {
+        if (mMounted)
+            EndServer();
+    }
     // Requests answered so far: all of them, or those of one kind ("LOOKUP", "WRITE"...).
     size_t Requests(const std::string& kind = "") const
     {
@@ -114,6 +113,23 @@ public:
     }
 
 private:
+    void EndServer()
+    {
+        if (mFd < 0)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mEnding = true;
+        }
+        mChanged.notify_all();
+        mServer.join();
+        for (const auto& [handle, fd] : mFiles)
+            ::close(fd);
+        mFiles.clear();
+        ::close(mFd);
+        mFd = -1;
+    }
+
     static const char* KindName(uint32_t opcode)
     {
         switch (opcode)

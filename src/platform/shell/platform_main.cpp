@@ -259,12 +259,16 @@ void SayAlreadyRunning(bool raised, bool closing)
 }
 
 // Without a data folder the player's files go beside the program, where they are easily lost with
-// it: said once, with the reason and the folder they go to.
+// it: said once, with the reason and the folder they go to. A data folder that is only out of
+// reach this run (a home folder's mount gone dead) has the player's own files, which this run
+// neither reads nor adds to: a player who then plays a session must know it will not be there.
 void SayNoUserFolder(const TString& reason, const TString& folder)
 {
-    const TString line = TString::Format(
-        "ERROR: No data folder can be had (%s): profiles, options, scores and the log go to '%s'.",
-        reason.c_str(), folder.c_str());
+    const TString line =
+        TString::Format("ERROR: No data folder can be had (%s): this run's profiles, options, "
+                        "scores and log are those in '%s', and a later start that has its data "
+                        "folder will not see them.",
+                        reason.c_str(), folder.c_str());
     LogAndSay(line.c_str());
 }
 

@@ -79,6 +79,17 @@ std::string StripTrailingSlashes(std::string path)
     return path;
 }
 
+// How one folder level was had: made or there as a folder; refused (mkdir's reason, or something
+// else at the name); or there by mkdir's word though a look at it fails (a network or user-space
+// mount gone dead or timing out), errno then the look's.
+enum class FolderLevel
+{
+    kHad,
+    kRefused,
+    kUnanswered
+};
+FolderLevel MakeFolderLevel(const std::string& path);
+
 // Creates every missing level of an absolute folder path; false with the level that failed and
 // the system's reason in `reason`.
 bool MakeFolderTree(const std::string& path, std::string& reason)
@@ -88,11 +99,14 @@ bool MakeFolderTree(const std::string& path, std::string& reason)
         if (i == path.size() || path[i] == '/')
         {
             const std::string level = path.substr(0, i);
-            if (!MakeFolder(level))
-            {
-                reason = "'" + level + "' cannot be made (" + std::strerror(errno) + ")";
-                return false;
-            }
+            const FolderLevel had = MakeFolderLevel(level);
+            if (had == FolderLevel::kHad)
+                continue;
+            reason = "'" + level +
+                     (had == FolderLevel::kUnanswered ? "' is there but cannot be reached ("
+                                                      : "' cannot be made (") +
+                     std::strerror(errno) + ")";
+            return false;
         }
     }
     return true;
@@ -312,27 +326,48 @@ namespace
 void HangAsAHungMountWould(const std::string& path);
 } // namespace
 
-bool MakeFolder(const std::string& path)
+namespace
+{
+FolderLevel MakeFolderLevel(const std::string& path)
 {
     WaitAsASlowFolderWould(path);
     if (path.empty())
-        return false;
+    {
+        errno = ENOENT;
+        return FolderLevel::kRefused;
+    }
     HangAsAHungMountWould(path);
     // A folder that is there is only looked at: on a folder over a network a make that is refused
     // and the look that follows are two requests.
     FileStat st;
     if (StatPath(path, st) && st.isFolder)
-        return true;
+        return FolderLevel::kHad;
     const At at = AtHeld(path);
     if (mkdirat(at.mFd, at.c_str(), 0777) == 0)
-        return true;
-    // The caller may say why: the reason is mkdir's, or that something else has the name.
+        return FolderLevel::kHad;
+    // The caller may say why: the reason is mkdir's, or that something else has the name, or,
+    // where mkdir finds the name taken but the look fails, the look's own: a mount point whose
+    // server is gone is there to mkdir and answers nothing, and "File exists" would send the
+    // player looking for a file.
     const int error = errno;
     const bool exists = StatPath(path, st);
     if (exists && st.isFolder)
-        return true;
-    errno = exists ? ENOTDIR : error;
-    return false;
+        return FolderLevel::kHad;
+    if (exists)
+    {
+        errno = ENOTDIR;
+        return FolderLevel::kRefused;
+    }
+    if (error == EEXIST && errno != ENOENT)
+        return FolderLevel::kUnanswered;
+    errno = error;
+    return FolderLevel::kRefused;
+}
+} // namespace
+
+bool MakeFolder(const std::string& path)
+{
+    return MakeFolderLevel(path) == FolderLevel::kHad;
 }
 
 bool RemoveFile(const std::string& path)

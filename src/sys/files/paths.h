@@ -67,7 +67,9 @@ struct FileStat
 // Follows symbolic links. False when nothing is at the path.
 bool StatPath(const std::string& path, FileStat& out);
 
-// One folder level; true when it was made or already exists as a folder.
+// One folder level; true when it was made or already exists as a folder. False with errno set:
+// mkdir's reason, ENOTDIR for something else at the name, or, for a name mkdir finds taken that
+// does not answer a look (a dead or timing-out mount), the look's error.
 bool MakeFolder(const std::string& path);
 bool RemoveFile(const std::string& path);
 // Whether a file can be made in the folder (made and removed again; permission bits alone do not

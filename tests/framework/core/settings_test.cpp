@@ -95,6 +95,18 @@ protected:
         prefs.Save();
     }
 
+    // Ann, with a time, and Ben made and saved; then Ann deleted while the score table refuses
+    // its next `failures` saves.
+    void DeleteAnnWhileTheTableRefuses(int failures)
+    {
+        Start();
+        Profiles({"Ann", "Ben"});
+        mSettings->WaitForSaves();
+        gStore.mScores = {{"Ann", 90000}};
+        gStore.mFailedSaves = failures;
+        Run("SetCurrentUser(0) DeleteUser(0)");
+    }
+
     std::unique_ptr<Settings> mSettings;
 };
 
@@ -496,12 +508,7 @@ TEST_F(SettingsTest, ADeletedPlayersTimesGoWithItAndANameMadeAgainEntersItsOwn)
 // once the table's save lands the name is kept no more.
 TEST_F(SettingsTest, ADeletedPlayersRowTheTableCouldNotForgetIsNotANewPlayersTime)
 {
-    Start();
-    Profiles({"Ann", "Ben"});
-    mSettings->WaitForSaves();
-    gStore.mScores = {{"Ann", 90000}};
-    gStore.mFailedSaves = 1000;
-    Run("SetCurrentUser(0) DeleteUser(0)");
+    DeleteAnnWhileTheTableRefuses(1000);
     Profiles({"ANN"});
     mSettings->PollSaves();
     EXPECT_EQ(Stored("droppedscores"), "Ann");
@@ -520,6 +527,19 @@ TEST_F(SettingsTest, ADeletedPlayersRowTheTableCouldNotForgetIsNotANewPlayersTim
     EXPECT_NE(std::find(calls.begin(), calls.end(), "RemoveUserScores Ann"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ReplaceUserScore ANN 120000 lower first"),
               calls.end());
+    EXPECT_EQ(Stored("droppedscores"), "<absent>");
+}
+
+// Ann is deleted while the score table refuses its save: the deletion keeps her name. The close's
+// save of the table lands, and her name goes in one more save of the players' file within the
+// close: the next run drops no row of hers again (a new Ann's, that is).
+TEST_F(SettingsTest, TheCloseForgetsAKeptDeletionOnceTheTableWithoutItsRowsLands)
+{
+    DeleteAnnWhileTheTableRefuses(1);
+    mSettings->PollSaves();
+    EXPECT_EQ(Stored("droppedscores"), "Ann");
+    mSettings.reset();
+    EXPECT_EQ(gStore.mFailedSaves, 0);
     EXPECT_EQ(Stored("droppedscores"), "<absent>");
 }
 
@@ -613,6 +633,23 @@ TEST_F(SettingsTest, ProfilesSurviveIntoASecondSettingsAndGlobalsFollowTheirObje
     EXPECT_EQ(Str("type(SetCursorOSuse)"), "nil");
     Run("ok = pcall(saved)"); // a kept copy fails instead of reaching freed memory
     EXPECT_EQ(Str("tostring(ok)"), "false");
+}
+
+// The route's hold function, and the function that hands it out, kept from a Settings that was
+// replaced act for none: neither holds nor lets go of the current one's record, nor takes the
+// current route's hold, which its own function gives.
+TEST_F(SettingsTest, AHoldFunctionOfAnEarlierSettingsDoesNothingForTheCurrentOne)
+{
+    Start();
+    Run("oldTake = TakeLocationHold oldHold = TakeLocationHold()");
+    Restart();
+    Run("oldHold(true)");
+    EXPECT_FALSE(mSettings->IsPlayerRecordHeld());
+    EXPECT_TRUE(Bool("oldTake() == nil"));
+    Run("hold = TakeLocationHold() hold(true) oldHold(false)");
+    EXPECT_TRUE(mSettings->IsPlayerRecordHeld());
+    Run("hold(false)");
+    EXPECT_FALSE(mSettings->IsPlayerRecordHeld());
 }
 
 TEST_F(SettingsTest, DamagedFilesAreKeptAsideAndReadAsFarAsTheyGo)

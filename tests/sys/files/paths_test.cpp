@@ -86,6 +86,27 @@ TEST(Paths, AppDataThatCannotBeHadSaysWhy)
                           std::strerror(ENOTDIR) + ")");
 }
 
+// A level that mkdir finds taken but that answers no look (a home folder's mount whose server is
+// gone) is said in the look's words: "File exists" would send the player looking for a file.
+TEST(Paths, ALevelThatIsThereButDoesNotAnswerIsSaidInItsOwnWords)
+{
+    ScratchFolder scratch{"mw_paths"};
+    testsupport::FuseMount mount(scratch.Path() / "source", scratch.Path() / "data");
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.Error();
+    mount.Die();
+    EnvironmentGuard xdg("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", (scratch.Path() / "data/share").c_str(), 1);
+    std::string appData;
+    std::string reason;
+    EXPECT_FALSE(sys::GetSpecialFolder(sys::SpecialFolder::AppData, true, appData, &reason));
+    EXPECT_EQ(reason, "'" + (scratch.Path() / "data").string() +
+                          "' is there but cannot be reached (" + std::strerror(ENOTCONN) + ")");
+    errno = 0;
+    EXPECT_FALSE(sys::MakeFolder((scratch.Path() / "data").string()));
+    EXPECT_EQ(errno, ENOTCONN);
+}
+
 TEST(Paths, DesktopExistsOnlyWhenTheFolderDoes)
 {
     ScratchFolder scratch{"mw_paths"};

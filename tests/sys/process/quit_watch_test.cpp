@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -81,6 +82,7 @@ TEST_F(QuitWatchTest, AWriteToAGoneReaderOrPastTheFileLimitFailsAndTheProgramGoe
 // A close stuck on its own thread (a write that never returns, its stream's lock held for good by
 // another thread, which the end's flush would wait for) is ended by the watch a second past its
 // deadline, with status 0: the end was asked for. Another quit request during it ends it at once.
+// The end after the close's saves is held to that same deadline.
 using QuitWatchDeathTest = QuitWatchTest;
 
 TEST_F(QuitWatchDeathTest, AStuckCloseEndsPastItsDeadlineOrAtAnotherRequestWithStatusZero)
@@ -101,6 +103,20 @@ TEST_F(QuitWatchDeathTest, AStuckCloseEndsPastItsDeadlineOrAtAnotherRequestWithS
                 "quit: the close did not end within 1 s of its request: ending\n");
     EXPECT_EXIT(stuckClose(true), ::testing::ExitedWithCode(0),
                 "quit: another quit request came during the close: ending at once\n");
+    // The saves done, the end after them stuck (a release or a last log line on a folder that
+    // stopped answering): held to the same deadline, so that the folder keeps the program no
+    // longer than it may keep the saves.
+    const auto stuckEnd = []
+    {
+        sys::SetCloseDeadlineMs(1000);
+        sys::BeginClose();
+        sys::CloseSavesDone();
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        std::_Exit(9);
+    };
+    EXPECT_EXIT(stuckEnd(), ::testing::ExitedWithCode(0),
+                "quit: the end after the close's saves did not finish within 1 s of the close's "
+                "request: ending\n");
 }
 
 TEST_F(QuitWatchTest, ProgramsStartedGetTheIgnoredSignalsBack)
