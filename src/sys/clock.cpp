@@ -20,6 +20,9 @@ std::atomic<uint32_t> gManualNow{0};
 std::atomic<uint32_t> gFixedStep{0};
 std::once_flag gFixedStepRead;
 bool gPaced = false;
+// The moments on both clocks the pace counts from (the main thread's alone; 0: the next step's).
+uint64_t gPaceWallStart = 0;
+uint32_t gPaceClockStart = 0;
 // Where the fixed clock starts: a time no run reads as "never set".
 constexpr uint32_t kFixedClockStartMs = 1000;
 constexpr unsigned long kFixedStepMaxMs = 1000;
@@ -56,18 +59,24 @@ uint64_t WallMs()
 // The paced step's wait: the manual clock no further ahead of the wall clock than a step.
 void KeepPace(uint32_t step)
 {
-    // The first paced step's moments on both clocks (the main thread's alone).
-    static uint64_t wallStart = 0;
-    static uint32_t clockStart = 0;
     const uint32_t now = gManualNow.load(std::memory_order_acquire);
-    if (wallStart == 0)
+    if (gPaceWallStart == 0)
     {
-        wallStart = WallMs();
-        clockStart = now;
+        gPaceWallStart = WallMs();
+        gPaceClockStart = now;
         return;
     }
-    const uint64_t ahead = static_cast<uint32_t>(now - clockStart);
-    const uint64_t passed = WallMs() - wallStart;
+    const uint64_t ahead = static_cast<uint32_t>(now - gPaceClockStart);
+    const uint64_t wall = WallMs();
+    const uint64_t passed = wall - gPaceWallStart;
+    // Behind the wall clock (a frame held, a machine too busy to draw at the step's rate), the
+    // run goes on at a player's pace from here rather than racing to catch up: a player's credits
+    // after a slow location still take their time, and a save on a slow folder has it too.
+    if (ahead + step < passed)
+    {
+        gPaceWallStart = wall - ahead;
+        return;
+    }
     if (ahead <= passed + step)
         return;
     const uint64_t wait = ahead - passed - step;
@@ -137,6 +146,13 @@ void SetFixedStepMs(uint32_t ms)
 {
     EnsureFixedStepRead();
     gFixedStep.store(ms, std::memory_order_release);
+}
+
+void SetPaced(bool paced)
+{
+    EnsureFixedStepRead();
+    gPaced = paced;
+    gPaceWallStart = 0;
 }
 
 void PassFixedStep()

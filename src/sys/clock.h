@@ -35,7 +35,10 @@ void SetFixedStepMs(uint32_t ms);
 // off), for a wait on time that polls nothing and would otherwise never see it pass. With
 // MURKWELL_PACED=1 beside the step, the step then waits while the clock has run ahead of the wall
 // clock since the first step: the run is the same, played at a player's pace (a data folder over a
-// slow network answers in wall time, which an unpaced run outruns several times over).
+// slow network answers in wall time, which an unpaced run outruns several times over). A run that
+// fell behind (a frame held, a busy machine) goes on at that pace from there, never faster.
 void PassFixedStep();
+// Tests: paces the fixed step as MURKWELL_PACED=1 does (false: not), counting from the next step.
+void SetPaced(bool paced);
 
 } // namespace sys

@@ -928,9 +928,9 @@ TEST_F(CloseSavesTest, AMountStoppedForGoodHoldsNoEnd)
 
 // The player's files are another owner's (mode 600; root, who runs the tests, is refused nothing,
 // so the opens are refused as they would be): the start says so on standard error for each, starts
-// without them, and a whole session (a new player into the Gatehouse, a close) writes neither;
-// the close says what it could not save, and the player's load read neither again. Once the
-// files can be read, they hold what they held.
+// without them, and a whole session (a new player into the Gatehouse, a close) writes neither,
+// though it reads them again as it saves; the close says what it could not save. Once the files
+// can be read, they hold what they held.
 TEST_F(CloseSavesTest, FilesThePlayerCannotReadAreSaidAndNeverReplaced)
 {
     const int made = StartTraced(NewPlayer("Ann") + "wait 80\nclose\n", kFromTheMenu);
@@ -951,7 +951,8 @@ TEST_F(CloseSavesTest, FilesThePlayerCannotReadAreSaidAndNeverReplaced)
     for (const char* file : {"prefs.dat", "hiscore.dat"})
         EXPECT_NE(errors.find("ERROR: '" + File(file).string() +
                               "' is there but could not be read: the game starts without what it "
-                              "holds, and no save of this run writes it"),
+                              "holds and reads it again as it saves; no save writes it until it "
+                              "is read whole.\n"),
                   std::string::npos)
             << errors;
     EXPECT_NE(errors.find(NotSaved()), std::string::npos) << errors;
@@ -961,7 +962,7 @@ TEST_F(CloseSavesTest, FilesThePlayerCannotReadAreSaidAndNeverReplaced)
     const std::string refused =
         "ERROR: Preferences file '" + File("prefs.dat").string() + "' was not read: ";
     EXPECT_NE(log.find(refused), std::string::npos) << log;
-    EXPECT_EQ(log.find(refused), log.rfind(refused)) << "read again at the player's load";
+    EXPECT_NE(log.find(refused), log.rfind(refused)) << "never read again:\n" << log;
     EXPECT_EQ(ReadFile(File("prefs.dat")), prefs);
     EXPECT_EQ(ReadFile(File("hiscore.dat")), scores);
     EXPECT_FALSE(fs::exists(File("prefs.dat.bad")));

@@ -1,6 +1,8 @@
 // A home folder over a slow network, served through a real user-space mount that answers one
 // request at a time, each late: a new player's whole game is kept in both shared files, her first
-// save lands during play, and the start keeps the word it gives on the folder.
+// save lands during play, and the start keeps the word it gives on the folder. One that fails the
+// reads of the players' file for a while loses nothing, and one that fails them for good has
+// nothing written over the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -264,6 +266,192 @@ INSTANTIATE_TEST_SUITE_P(Folders, WholeGameOnASlowFolderTest,
                                            SlowRun{"Returning200", 200, true, true},
                                            SlowRun{"Returning400", 400, true, true},
                                            SlowRun{"Fresh400", 400, false, true}),
+                         [](const auto& info) { return std::string(info.param.mName); });
+
+// Runs that start with Ann, whose record stands at the last location, made by the start-up
+// script before the menu: the Crypt played to its end, the credits, the quit question's "Yes".
+class LastLocationTest : public SlowHomeFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        SlowHomeFolderTest::SetUp();
+        if (IsSkipped())
+            return;
+        mGame = CopyGame("content");
+        WriteFile(mGame / "assets/scripts/ann.lua",
+                  PlayerAtScript(2) + ReadFile(mGame / "assets/scripts/mainmenu.lua"));
+        WriteFile(mGame / "assets/scripts/bob.lua", "CreateNewUser('Bob')\nSaveProfile()\n");
+    }
+
+    // A run of the copy from the start-up script `start`, traced.
+    int StartAt(const std::string& start, const std::string& script)
+    {
+        mOutput = mRoot / ("output" + std::to_string(mRuns + 1) + ".txt");
+        mOutputFile = mOutput;
+        const int pid =
+            StartScripted(mGame, script, {"options=trace=1&start=scripts/" + start + ".lua"});
+        mOutputFile.clear();
+        return pid;
+    }
+    // A run that makes the player of `start` and closes.
+    void Make(const std::string& start)
+    {
+        const int pid = StartAt(start, "wait 5\nclose\n");
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(WaitForEnd(pid), 0);
+    }
+    static std::string CryptToTheQuit()
+    {
+        return "focus gained\nawait menu\nwait 40\n" + ClickLine(menupoints::kPlay) +
+               WalkthroughScript("crypt");
+    }
+    // The file as the program names it.
+    fs::path Shown(const std::string& name) const { return mRoot / "data/Tovrix/Murkwell" / name; }
+    // Until the run's standard error holds `line`.
+    bool UntilSaid(int pid, const std::string& line)
+    {
+        return Until(
+            pid, [&] { return ReadFile(mErrorFile).find(line) != std::string::npos; },
+            "the line " + line);
+    }
+    // Ann's finished game in both files: her record past the last location (its location byte),
+    // and her time (its first four, the score) in her row.
+    void ExpectHerFinishedGame()
+    {
+        const std::string prefs = DumpPrefs(Source("prefs.dat"));
+        std::vector<uint8_t> record;
+        for (const Slot& slot : ParseDump(prefs))
+            if (slot.contains("name") && slot.contains("playerdata") &&
+                std::string(reinterpret_cast<const char*>(slot.at("name").data())) == "Ann")
+                record = slot.at("playerdata");
+        ASSERT_GE(record.size(), 10u) << prefs;
+        EXPECT_EQ(record[8], 3) << prefs;
+        const uint32_t time = uint32_t(record[0]) | uint32_t(record[1]) << 8 |
+                              uint32_t(record[2]) << 16 | uint32_t(record[3]) << 24;
+        EXPECT_GT(time, 0u);
+        EXPECT_NE(Scores().find("score " + std::to_string(time) + " name \"Ann\""),
+                  std::string::npos)
+            << Scores();
+    }
+
+    fs::path mGame;
+};
+
+// How the reads of a returning player's prefs.dat fail on a folder that answers everything else.
+struct FailedReads
+{
+    const char* mName;
+    // The start's read waits past its bound, and answers with the failure.
+    bool mLate;
+    // The reads fail until the end; else from the start until the program has said so.
+    bool mWholeRun;
+};
+
+void PrintTo(const FailedReads& reads, std::ostream* out)
+{
+    *out << reads.mName;
+}
+
+class FailedReadTest : public LastLocationTest, public ::testing::WithParamInterface<FailedReads>
+{
+};
+
+// The reads of prefs.dat fail (EIO) at the start, or answer late and fail, then answer: a player
+// made at the start plays the last location to the credits and the quit, and her finished game is
+// in both files beside the returning player's, the file read again and taken in. Reads that fail
+// for the whole run leave the file as it was, and the close says what is lost.
+TEST_P(FailedReadTest, AFailedReadIsTriedAgainAndNothingIsWrittenOverTheFileUnread)
+{
+    const FailedReads reads = GetParam();
+    Make("bob");
+    const std::string before = ReadFile(Source("prefs.dat"));
+    ASSERT_FALSE(before.empty());
+    mMount->FailOpens("prefs.dat");
+    if (reads.mLate)
+        mMount->HoldOpens("prefs.dat");
+    // For good: some ten seconds at the menu, where the saves put off are tried every three.
+    const int pid = StartAt("ann", reads.mWholeRun ? "focus gained\nawait menu\nwait 600\nclose\n"
+                                                   : CryptToTheQuit());
+    ASSERT_GT(pid, 0);
+    const std::string shown = Shown("prefs.dat").string();
+    if (reads.mLate)
+    {
+        ASSERT_TRUE(UntilSaid(pid, "'" + shown + "' did not answer a read in 5000 ms"));
+        mMount->HoldOpens("");
+        ASSERT_TRUE(UntilSaid(pid, "ERROR: '" + shown +
+                                       "' answered its read late, but could not be read: it is "
+                                       "read again as the game saves; no save writes it until it "
+                                       "is read whole.\n"));
+    }
+    else
+        ASSERT_TRUE(UntilSaid(pid, "ERROR: '" + shown +
+                                       "' is there but could not be read: the game starts without "
+                                       "what it holds and reads it again as it saves; no save "
+                                       "writes it until it is read whole.\n"));
+    if (!reads.mWholeRun)
+        mMount->FailOpens("");
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    const std::string errors = ReadFile(mErrorFile);
+    if (reads.mWholeRun)
+    {
+        const std::string failed = "ERROR: Preferences file '" + shown + "' was not read: ";
+        EXPECT_NE(Log().find(failed), Log().rfind(failed)) << "never read again:\n" << Log();
+        EXPECT_NE(errors.find("ERROR: Preferences could not be saved to '" + shown +
+                              "' before the end: what changed since their last save is lost"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(ReadFile(Source("prefs.dat")), before);
+        EXPECT_FALSE(fs::exists(Source("prefs.dat.bad")));
+        return;
+    }
+    EXPECT_EQ(errors.find("lost"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("'" + shown +
+                          "' was read again: what it holds is taken in, and saves write it from "
+                          "now on.\n"),
+              std::string::npos)
+        << errors;
+    ExpectHerFinishedGame();
+    EXPECT_NE(DumpPrefs(Source("prefs.dat")).find("name = \"Bob\""), std::string::npos);
+    EXPECT_NE(Scores().find("name \"Bob\""), std::string::npos) << Scores();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, FailedReadTest,
+                         ::testing::Values(FailedReads{"FailingAtTheStart", false, false},
+                                           FailedReads{"LateAndFailing", true, false},
+                                           FailedReads{"FailingForTheWholeRun", false, true}),
+                         [](const auto& info) { return std::string(info.param.mName); });
+
+class LastLocationOnASlowFolderTest : public LastLocationTest,
+                                      public ::testing::WithParamInterface<SlowRun>
+{
+};
+
+// On a folder answering each request 400 ms late, at a player's pace: the last location to its
+// end, the credits and the quit keep the finished game in prefs.dat and her time in hiscore.dat,
+// nothing said lost, whether Ann was made on that folder at the start (an empty folder, whose
+// first read may not answer within its bound) or in an earlier run. The returning folder's run
+// is the share fewer than eight processors leave out.
+TEST_P(LastLocationOnASlowFolderTest, TheFinishedGameIsKeptInBothFiles)
+{
+    const SlowRun run = GetParam();
+    if (run.mReturning && SampleShare() < 1.0)
+        GTEST_SKIP() << "the empty folder's run alone on fewer than eight processors";
+    if (run.mReturning)
+        Make("ann");
+    mMount->SetDelayMs(run.mDelayMs);
+    mRunEnv.push_back("MURKWELL_PACED=1");
+    const int pid = StartAt(run.mReturning ? "mainmenu" : "ann", CryptToTheQuit());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    const std::string errors = ReadFile(mErrorFile);
+    EXPECT_EQ(errors.find("lost"), std::string::npos) << errors;
+    ExpectHerFinishedGame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LastLocationOnASlowFolderTest,
+                         ::testing::Values(SlowRun{"Fresh400", 400, false, true},
+                                           SlowRun{"Returning400", 400, true, true}),
                          [](const auto& info) { return std::string(info.param.mName); });
 
 } // namespace

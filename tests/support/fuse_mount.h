@@ -81,6 +81,20 @@ public:
 
     // Every request is answered this late (0: at once).
     void SetDelayMs(int ms) { mDelayMs = ms; }
+    // Opens of the files of this name fail with EIO, as on a folder whose server fails a request
+    // now and then; an empty name ends it.
+    void FailOpens(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFailedName = name;
+    }
+    // Opens of the files of this name wait unanswered, the other requests answered meanwhile,
+    // until an empty name lets them go: each is then answered as the folder answers it then.
+    void HoldOpens(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHeldName = name;
+    }
     // Requests wait unanswered until Resume (the server stopped, the network dropped).
     void Stop()
     {
@@ -179,6 +193,36 @@ private:
         }
     }
 
+    std::string FailedName() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mFailedName;
+    }
+    std::string HeldName() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mHeldName;
+    }
+    bool IsNamed(uint64_t node, const std::string& name) const
+    {
+        const auto found = mPaths.find(node);
+        return !name.empty() && found != mPaths.end() &&
+               found->second.substr(found->second.find_last_of('/') + 1) == name;
+    }
+    // The opens held, once their name is let go.
+    void AnswerOpensLetGo()
+    {
+        if (mHeldOpens.empty() || !HeldName().empty())
+            return;
+        for (const std::vector<char>& request : mHeldOpens)
+        {
+            const auto& in = *reinterpret_cast<const fuse_in_header*>(request.data());
+            Answer(in, request.data() + sizeof(fuse_in_header),
+                   request.size() - sizeof(fuse_in_header));
+        }
+        mHeldOpens.clear();
+    }
+
     void Serve()
     {
         std::vector<char> buffer(1 << 20);
@@ -190,6 +234,7 @@ private:
                 if (mEnding)
                     return;
             }
+            AnswerOpensLetGo();
             pollfd ready{mFd, POLLIN, 0};
             if (::poll(&ready, 1, 50) <= 0)
                 continue;
@@ -203,6 +248,11 @@ private:
             if (static_cast<size_t>(got) < sizeof(fuse_in_header))
                 continue;
             const auto& in = *reinterpret_cast<const fuse_in_header*>(buffer.data());
+            if (in.opcode == FUSE_OPEN && IsNamed(in.nodeid, HeldName()))
+            {
+                mHeldOpens.emplace_back(buffer.data(), buffer.data() + got);
+                continue;
+            }
             const bool answered = in.opcode != FUSE_FORGET && in.opcode != FUSE_BATCH_FORGET &&
                                   in.opcode != FUSE_INTERRUPT;
             if (in.opcode != FUSE_INIT && answered)
@@ -442,6 +492,8 @@ private:
         case FUSE_OPEN:
         {
             const auto& open = *reinterpret_cast<const fuse_open_in*>(body);
+            if (IsNamed(in.nodeid, FailedName()))
+                return Reply(unique, EIO);
             return ReplyOpen(unique,
                              ::open(Real(in.nodeid).c_str(),
                                     (static_cast<int>(open.flags) & ~O_NOCTTY) | O_CLOEXEC));
@@ -592,6 +644,8 @@ private:
     std::string mError;
     std::thread mServer;
     std::atomic<int> mDelayMs{0};
+    std::string mFailedName;
+    std::string mHeldName;
 
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
@@ -607,6 +661,8 @@ private:
     std::map<uint64_t, int> mFiles;
     std::map<uint64_t, std::vector<std::pair<std::string, unsigned>>> mListings;
     uint64_t mLastHandle = 0;
+    // Opens waiting for their name to be let go (HoldOpens), as they came.
+    std::vector<std::vector<char>> mHeldOpens;
 };
 
 } // namespace testsupport

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 TEST(Clock, RealClockAdvancesAcrossASleep)
 {
     sys::SetManualClock(false);
@@ -24,4 +27,25 @@ TEST(Clock, ManualClockAnswersItsValueAndSleepAdvancesIt)
     EXPECT_EQ(sys::GetTimeMs(), 0x15u);
     sys::SetManualClock(false);
     EXPECT_FALSE(sys::IsManualClock());
+}
+
+// Paced, the fixed step keeps the manual clock at most a step ahead of the wall clock; a run that
+// fell behind it (a frame held) goes on at that pace, and never races through its next steps to
+// catch up, as no player's game does.
+TEST(Clock, APacedRunThatFellBehindGoesOnAtThePaceNeverFaster)
+{
+    using namespace std::chrono_literals;
+    sys::SetManualClock(true, 1000);
+    sys::SetFixedStepMs(20);
+    sys::SetPaced(true);
+    sys::PassFixedStep();
+    std::this_thread::sleep_for(300ms);
+    const auto start = std::chrono::steady_clock::now();
+    // 200 ms on the clock: no less than 160 ms of the wall's, a step's lead taken at each end.
+    for (int step = 0; step < 10; ++step)
+        sys::PassFixedStep();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+    sys::SetPaced(false);
+    sys::SetFixedStepMs(0);
+    sys::SetManualClock(false);
 }

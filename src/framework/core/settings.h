@@ -180,8 +180,8 @@ private:
     // when that save was asked for.
     bool ApplyKeptDeletions(bool forget);
     // The table lists a named player made here (a row without a time) at once, or, while the
-    // players' file is unread (no save of this run can write it yet), once the player is in it: a
-    // player never saved there has no row.
+    // players' file is unread (no save can write it until a read of it reads it whole), once the
+    // player is in it: a player never saved there has no row.
     void ListWhenSaved(int32_t user);
     void ListPlayer(int32_t user);
     // The scores that waited for their players' saves, entered once the players are in the file;

@@ -134,8 +134,8 @@ public:
     // True when nothing is left unsaved. Its waits (another copy's lock, a hung disk) end by the
     // close's deadline (TSharedSave::SavePending).
     bool SavePending(TSharedSave::TClock::time_point deadline = sys::CloseDeadline());
-    // The start could not read the file (or its read has not answered yet): no save of this run
-    // writes it until it is read, so no player made meanwhile is in it.
+    // No read of this run has read the file whole yet (the start's failed, or has not answered):
+    // no save writes it until one does, so no player made meanwhile is in it.
     bool IsUnread() const { return mSaves.IsUnread(); }
     // A save of this run failed or was put off, and none was made since (with background saves:
     // as far as the last PollSaves learnt).

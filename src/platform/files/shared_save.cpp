@@ -168,8 +168,8 @@ bool TSharedSave::ReadAtStart(TReader reader, std::vector<uint8_t>& bytes, TRead
     if (answered)
     {
         LogAndSay(TString::Format("ERROR: '%s' is there but could not be read: the game starts "
-                                  "without what it holds, and no save of this run writes it (its "
-                                  "changes will not be kept).",
+                                  "without what it holds and reads it again as it saves; no save "
+                                  "writes it until it is read whole.",
                                   shown.c_str())
                       .c_str());
         return false;
@@ -191,17 +191,15 @@ void TSharedSave::AdoptLateRead(TStore& store)
     switch (late->mRead)
     {
     case TRead::kUnreadable:
-        LogAndSay(TString::Format("ERROR: '%s' answered its read late, but could not be read: no "
-                                  "save of this run writes it (its changes will not be kept).",
+        LogAndSay(TString::Format("ERROR: '%s' answered its read late, but could not be read: it "
+                                  "is read again as the game saves; no save writes it until it "
+                                  "is read whole.",
                                   shown.c_str())
                       .c_str());
         return;
     case TRead::kMissing:
-        LogAndSay(TString::Format("'%s' answered its read late: there is no such file, and "
-                                  "saves write it from now on.",
-                                  shown.c_str())
-                      .c_str());
-        break;
+        ReadAtLast("answered its read late", true);
+        return;
     case TRead::kRefused:
         // Kept aside by the next save, as a damaged file found at the start is.
         mCore->mDamaged = true;
@@ -214,32 +212,58 @@ void TSharedSave::AdoptLateRead(TStore& store)
             mCore->Remember(late->mBytes, true);
             mCore->mFileIdentity = late->mIdentity;
             store.TakeIn(*taken);
-            LogAndSay(TString::Format("'%s' answered its read late: what it holds is taken in, "
-                                      "and saves write it from now on.",
-                                      shown.c_str())
-                          .c_str());
+            ReadAtLast("answered its read late", false);
+            return;
         }
-        else
-            mCore->mDamaged = true;
+        mCore->mDamaged = true;
         break;
     }
     }
+    ReadAtLast(nullptr, false);
+}
+
+void TSharedSave::ReadAtLast(const char* how, bool missing)
+{
+    if (how != nullptr)
+        LogAndSay(TString::Format("'%s' %s: %s, and saves write it from now on.",
+                                  ShownPath(mCore->mName).c_str(), how,
+                                  missing ? "there is no such file" : "what it holds is taken in")
+                      .c_str());
     mUnread = false;
     if (mUnsaved)
         mWanted = true;
 }
 
-bool TSharedSave::PutOffUnread()
+bool TSharedSave::PutOffUnread(TStore& store)
 {
     if (!mUnread)
         return false;
-    // Said once at the start; each put-off save only keeps the changes waiting, which the close
-    // says lost.
+    // Said once when the read failed; each put-off save only keeps the changes waiting, which
+    // the close says lost if no read of the file ever reads it whole.
     mWanted = false;
     mUnsaved = true;
     mShutOut = false;
+    // The start's read still on its way is waited for; one read at a time loads no sick folder.
+    if (!mLateRead && !mInFlight)
+        ReadAgain(store);
     NoteUnsaved();
-    return true;
+    return mUnread;
+}
+
+void TSharedSave::ReadAgain(TStore& store)
+{
+    auto job = std::make_unique<TJob>(MakeJob(store));
+    job->readOnly = true;
+    job->unread = true;
+    if (mBackground)
+    {
+        HandOver(std::move(job));
+        return;
+    }
+    TResult result = mCore->Read(*job);
+    Adopt(store, result);
+    // Read whole on this thread: the save that asked goes on at once, and is not asked again.
+    mWanted = false;
 }
 
 void TSharedSave::Remember(const std::vector<uint8_t>& bytes, bool exists)
@@ -450,6 +474,7 @@ TSharedSave::TResult TSharedSave::TCore::Read(TJob& job)
 {
     TResult result;
     result.readOnly = true;
+    result.unread = job.unread;
     // Still the file this copy last wrote or read under the lock: nothing to take in, and nothing
     // asked of the folder but a look at the name.
     if (mFileExisted && mFileIdentity.exists &&
@@ -467,7 +492,11 @@ TSharedSave::TResult TSharedSave::TCore::Read(TJob& job)
         result.outcome = TOutcome::kUnchanged;
         return result;
     case TRead::kRefused:
+        // Known at last, and damaged: kept aside by the next save, as one found at the start is.
+        mDamaged = mDamaged || job.unread;
+        return result;
     case TRead::kUnreadable:
+        result.unreadable = true;
         return result;
     case TRead::kRead:
         break;
@@ -484,7 +513,10 @@ TSharedSave::TResult TSharedSave::TCore::Read(TJob& job)
     // the lock before anything replaces it.
     result.taken = job.version->Parse(bytes);
     if (!result.taken)
+    {
+        mDamaged = mDamaged || job.unread;
         return result;
+    }
     Remember(bytes, true);
     mFileIdentity = opened;
     result.outcome = TOutcome::kTaken;
@@ -498,6 +530,16 @@ void TSharedSave::Adopt(TStore& store, TResult& result)
     {
         if (result.outcome == TOutcome::kTaken)
             store.TakeIn(*result.taken);
+        // A file not read whole before is known now (taken in, missing or damaged), unless the
+        // system failed this read too: then the next save tries again, unsaid.
+        if (result.unread && !result.unreadable && mUnread)
+        {
+            // A damaged file is said by its reader, and kept aside by the next save.
+            if (result.outcome == TOutcome::kFailed)
+                ReadAtLast(nullptr, false);
+            else
+                ReadAtLast("was read again", result.outcome == TOutcome::kUnchanged);
+        }
         return;
     }
     switch (result.outcome)
@@ -524,7 +566,7 @@ void TSharedSave::Adopt(TStore& store, TResult& result)
 
 bool TSharedSave::Save(TStore& store)
 {
-    if (PutOffUnread())
+    if (PutOffUnread(store))
         return false;
     if (mBackground)
     {
@@ -565,7 +607,7 @@ void TSharedSave::Poll(TStore& store)
         mReading = false;
         Adopt(store, *result);
     }
-    if (!mWanted || mInFlight || PutOffUnread())
+    if (!mWanted || mInFlight || PutOffUnread(store))
     {
         NoteUnsaved();
         return;
@@ -599,9 +641,9 @@ bool TSharedSave::TakeInNow(TStore& store, uint32_t waitMs)
     if (mLeft)
         return false;
     Poll(store);
-    // A file the start could not read has no values of this copy's to stand on; one whose read
-    // is still on its way is taken in when it answers.
-    if (mUnread)
+    // The start's read still on its way is taken in when it answers; a file no read has read
+    // whole yet is read again here (and taken in as that read would have been).
+    if (mLateRead)
         return false;
     // Waiting for that save would hold the frame for another copy's lock or the disk.
     if (mInFlight)
@@ -617,6 +659,7 @@ bool TSharedSave::TakeInNow(TStore& store, uint32_t waitMs)
         return false;
     auto job = std::make_unique<TJob>(MakeJob(store));
     job->readOnly = true;
+    job->unread = mUnread;
     if (!mBackground)
     {
         TResult result = mCore->Read(*job);
@@ -716,9 +759,9 @@ bool TSharedSave::SavePending(TStore& store, TClock::time_point deadline)
         return true;
     if (!waited && !mLeft)
     {
-        Log("A save of '%s' was still on its way at the close's deadline: the close does not "
+        Log("A %s of '%s' was still on its way at the close's deadline: the close does not "
             "wait for it",
-            mCore->mName.c_str());
+            mReading ? "read" : "save", mCore->mName.c_str());
         mLeft = true;
     }
     // A read of the start that answers after this is the next start's to take in: the close

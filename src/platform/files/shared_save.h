@@ -117,11 +117,15 @@ public:
     // file while what it holds is not known, since what the store holds without it must not be
     // written over it. A read that answers late is not thrown away: the Poll that finds it takes
     // it in as another copy's save is taken in (a file that turns out missing is missing), and
-    // the saves put off meanwhile are made. A file that could not be read is written by no save
-    // of this run.
+    // the saves put off meanwhile are made. A file that could not be read (at the start, or late)
+    // is read again by each save asked for and each take-in (TakeInNow), one read at a time on
+    // the saver: a network folder's failed request is often its last. The read that reads it
+    // whole is taken in as a late one is, and the saves put off are made then; while none does,
+    // nothing is written over it, and the close says what is lost.
     static constexpr uint32_t kStartReadMs = 5000;
     bool ReadAtStart(TReader reader, std::vector<uint8_t>& bytes, TRead& read);
-    // The start could not read the file, and no save writes it now.
+    // No read of this run has read the file whole yet (it failed, or has not answered): no save
+    // writes it now.
     bool IsUnread() const { return mUnread; }
 
     // The file as this copy read or wrote it last: what the next save compares the file with.
@@ -208,6 +212,8 @@ private:
         TClock::time_point deadline = TClock::time_point::max();
         // A read of the file to take in (TakeInNow), never a write.
         bool readOnly = false;
+        // A read of a file no read of this run has read whole: one that does lets the saves write.
+        bool unread = false;
     };
     struct TResult
     {
@@ -218,6 +224,10 @@ private:
         bool shutOut = false;
         // Of a read alone: what was read is taken in, and nothing is owed a save.
         bool readOnly = false;
+        // Of a read of a file not yet read whole (TJob::unread).
+        bool unread = false;
+        // The file is there, but the system failed its open or its read.
+        bool unreadable = false;
     };
     // What the saver's thread uses: shared with it, so that a saver the close left to a hung disk
     // ends its write on its own after the owner is gone.
@@ -230,8 +240,14 @@ private:
     bool WaitAtMost(TStore& store, TClock::time_point deadline);
     // Keeps the line the quit watch says true: whether changes wait to be written.
     void NoteUnsaved();
-    // A save of a file the start could not read: refused (true), its changes kept unsaved.
-    bool PutOffUnread();
+    // A save of a file not yet read whole: refused (true), its changes kept unsaved, and the file
+    // read again when no read is on its way (on the caller's thread when saves are made there:
+    // one that reads it whole lets this save go on, false).
+    bool PutOffUnread(TStore& store);
+    void ReadAgain(TStore& store);
+    // A read of the file not yet read whole has read it (the start's late one, or one again):
+    // saves write it from now on, the ones put off first. `how` says which read in the line.
+    void ReadAtLast(const char* how, bool missing);
     // The start's read that answered after its bound, taken in.
     struct TStartRead;
     void AdoptLateRead(TStore& store);
@@ -247,7 +263,7 @@ private:
     bool mReading = false;
     bool mLeft = false;
     bool mNotedUnsaved = false;
-    // The start could not read the file: nothing is written to it until it is read.
+    // No read of this run has read the file whole: nothing is written to it until one does.
     bool mUnread = false;
     // The start's read still on its way past its bound (shared with its thread).
     std::shared_ptr<TStartRead> mLateRead;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -105,6 +106,17 @@ protected:
         return OnDisk()->GetInt("soundlevel", -1);
     }
     std::string LogText() const { return testsupport::ReadFile(mRoot / "log" / "logfile.txt"); }
+    // Bob, made while the file was not read, beside Ann, whom it held, and chosen: in memory and
+    // in the file, with nothing left to save.
+    static void ExpectBobBesideAnn(const TPrefs& prefs, int soundLevel)
+    {
+        EXPECT_EQ(Names(prefs), (Strings{"Bob", "Ann"}));
+        EXPECT_FALSE(prefs.HasUnsavedChanges());
+        auto file = OnDisk();
+        EXPECT_EQ(Names(*file), (Strings{"Bob", "Ann"}));
+        EXPECT_EQ(file->GetInt("soundlevel", -1), soundLevel);
+        EXPECT_EQ(file->GetString("name", "?", file->GetInt("curuser", -1)), "Bob");
+    }
 
     testsupport::ScratchFolder mScratch{"mw_prefs_saver"};
     fs::path mRoot = mScratch.Path();
@@ -182,9 +194,9 @@ TEST_F(PrefsSaverTest, AFileTheStartCouldNotReadIsNeverSavedOver)
 }
 
 // A file the system refuses to open (another owner's, mode 600; a failing disk; no descriptor
-// left) is there all the same: the start says so on standard error and in the log, with the
-// reason, starts without it, and no save writes over it, the close's included; a player's load
-// does not read it again. Once it can be read, it holds what it held.
+// left) for the whole run is there all the same: the start says so on standard error and in the
+// log, with the reason, starts without it, and no save writes over it, the close's included,
+// however often it is read again. Once it can be read, it holds what it held.
 TEST_F(PrefsSaverTest, AFileTheSystemRefusesToOpenIsNeverTakenAsMissing)
 {
     {
@@ -211,15 +223,16 @@ TEST_F(PrefsSaverTest, AFileTheSystemRefusesToOpenIsNeverTakenAsMissing)
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("ERROR: '" + (mUser / "prefs.dat").string() +
                             "' is there but could not be read: the game starts without what it "
-                            "holds, and no save of this run writes it"),
+                            "holds and reads it again as it saves; no save writes it until it is "
+                            "read whole.\n"),
                   std::string::npos)
             << said;
+        EXPECT_EQ(said.find("read again:"), std::string::npos) << said;
         EXPECT_NE(said.find(LostLine()), std::string::npos) << said;
         const std::string log = LogText();
         const std::string reason = "ERROR: Preferences file '" + (mUser / "prefs.dat").string() +
                                    "' was not read: " + std::strerror(error) + "\n";
         EXPECT_NE(log.find(reason), std::string::npos) << log;
-        EXPECT_EQ(log.find(reason), log.rfind(reason)) << "read again at the take-in:\n" << log;
         sys::SetRefusedOpens("", 0);
         EXPECT_EQ(testsupport::ReadFile(mUser / "prefs.dat"), before);
         EXPECT_FALSE(fs::exists(mUser / "prefs.dat.bad"));
@@ -316,12 +329,92 @@ TEST_F(PrefsSaverTest, AReadThatAnswersAfterTheStartsBoundIsTakenIn)
                         "from now on.\n"),
               std::string::npos)
         << said;
-    EXPECT_EQ(Names(*prefs), (Strings{"Bob", "Ann"}));
-    EXPECT_FALSE(prefs->HasUnsavedChanges());
-    auto file = OnDisk();
-    EXPECT_EQ(Names(*file), (Strings{"Bob", "Ann"}));
-    EXPECT_EQ(file->GetInt("soundlevel", -1), 300);
-    EXPECT_EQ(file->GetString("name", "?", file->GetInt("curuser", -1)), "Bob");
+    ExpectBobBesideAnn(*prefs, 300);
+}
+
+// A file whose reads fail for a while (a network folder's passing fault), at the start or late
+// after it: each save asked for, and a take-in, reads it again, one read at a time, and a read
+// that fails again is not said again. The first read that reads it whole is taken in as a late
+// one is, the player made meanwhile kept beside those it holds, and the saves put off are made.
+TEST_F(PrefsSaverTest, AFileThatCouldNotBeReadIsReadAgainAndTakenInOnceItReadsWhole)
+{
+    {
+        // Longer than the block a read failing midway delivers.
+        const std::vector<uint8_t> record(2 * sys::kFailedReadFirstBlock, 7);
+        auto first = Frame();
+        first->SetString("name", "Ann", 0, false);
+        first->SetData("playerdata", record.data(), static_cast<int>(record.size()), 0, false);
+        first->SetInt("soundlevel", 300, -1, true);
+        first->WaitForSaves();
+    }
+    const std::string before = testsupport::ReadFile(mUser / "prefs.dat");
+    const std::string shown = (mUser / "prefs.dat").string();
+    struct Row
+    {
+        const char* mFault;
+        bool mLate;
+        bool mByTakeIn;
+    };
+    for (const Row& row :
+         {Row{"the open refused", false, false}, Row{"a read failed midway", false, true},
+          Row{"the open refused after the start's bound", true, false}})
+    {
+        SCOPED_TRACE(row.mFault);
+        testsupport::WriteFile(mUser / "prefs.dat", before);
+        if (std::string(row.mFault) == "a read failed midway")
+            sys::SetFailedReads("prefs.dat");
+        else
+            sys::SetRefusedOpens("prefs.dat", EIO);
+        if (row.mLate)
+            sys::SetHungLockOpens("prefs.dat");
+        testing::internal::CaptureStderr();
+        auto prefs = Frame();
+        EXPECT_EQ(Names(*prefs), Strings{});
+        if (row.mLate)
+        {
+            // The read's thread answers when it is let go; each poll looks once.
+            sys::SetHungLockOpens("");
+            for (int polls = 0;
+                 polls < 6000 && LogText().find("answered its read late") == std::string::npos;
+                 ++polls)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                prefs->PollSaves();
+            }
+        }
+        EXPECT_FALSE(prefs->SetString("name", "Bob", 0, true));
+        EXPECT_FALSE(prefs->SetInt("curuser", 0, -1, true));
+        prefs->WaitForSaves();
+        EXPECT_FALSE(prefs->SetInt("soundlevel", 100, -1, true));
+        prefs->WaitForSaves();
+        EXPECT_TRUE(prefs->HasUnsavedChanges());
+        EXPECT_EQ(testsupport::ReadFile(mUser / "prefs.dat"), before);
+        sys::SetRefusedOpens("", 0);
+        sys::SetFailedReads("");
+        if (row.mByTakeIn)
+            EXPECT_TRUE(prefs->TakeInNow());
+        else
+            prefs->SetInt("musiclevel", 50, -1, true);
+        prefs->WaitForSaves();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(row.mLate ? "ERROR: '" + shown +
+                                            "' answered its read late, but could not be read: it "
+                                            "is read again as the game saves; no save writes it "
+                                            "until it is read whole.\n"
+                                      : "ERROR: '" + shown +
+                                            "' is there but could not be read: the game starts "
+                                            "without what it holds and reads it again as it saves; "
+                                            "no save writes it until it is read whole.\n"),
+                  std::string::npos)
+            << said;
+        const std::string again =
+            "'" + shown +
+            "' was read again: what it holds is taken in, and saves write it from now "
+            "on.\n";
+        EXPECT_NE(said.find(again), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), row.mLate ? 3 : 2) << said;
+        ExpectBobBesideAnn(*prefs, 100);
+    }
 }
 
 // A folder whose every request answers 600 ms late: the start's read of the file (its open and

@@ -8,6 +8,7 @@
 #include "sys/files/folder_faults.h"
 #include "sys/files/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -769,6 +770,31 @@ TEST_F(HiscoresTest, AScoreFileTheSystemRefusesToOpenIsNeverSavedOver)
         EXPECT_FALSE(std::filesystem::exists(mRoot + "/user/hiscore.dat.bad"));
     }
     EXPECT_EQ(Open("ann", "m")->GetNumScores(true), 1);
+}
+
+// A score file the system refused at the start is read again by the next save, here on the thread
+// that asks for it: a read that fails again is not said again, and the first that reads the file
+// whole takes its rows in beside the one entered meanwhile, and lets that save write them.
+TEST_F(HiscoresTest, AScoreFileThatCouldNotBeReadIsReadAgainAtTheNextSave)
+{
+    Open("ann", "m")->AddScore(10, false, nullptr);
+    sys::SetRefusedOpens("hiscore.dat", EIO);
+    testing::internal::CaptureStderr();
+    auto store = Open("bob", "m");
+    store->AddScore(20, false, nullptr);
+    store->SaveAgain();
+    EXPECT_TRUE(store->HasFailedSave());
+    sys::SetRefusedOpens("", 0);
+    store->SaveAgain();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("/user/hiscore.dat' was read again: what it holds is taken in, and saves "
+                        "write it from now on.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_EQ(Rows(*store), (std::vector<std::string>{"1|bob|20|", "2|ann|10|"}));
+    EXPECT_FALSE(store->HasFailedSave());
+    EXPECT_EQ(Rows(*Open("carl", "m")), (std::vector<std::string>{"1|bob|20|", "2|ann|10|"}));
 }
 
 // The score file answers its read only after the start's bound: the rows it holds are not thrown
