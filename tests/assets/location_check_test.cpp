@@ -105,6 +105,17 @@ TEST_F(LocationCheckTest, FindsTheMistakesOfTheGuidesLoadTimeList)
     }
 }
 
+// The check's search goes back to a moment by the game's own return: objects marked no longer
+// shown on the way to the storeroom, still in the strip and still wanted at the lamp, are there
+// after a return too, and the location reads clean.
+TEST_F(LocationCheckTest, ObjectsMarkedNoLongerShownStillFinishTheLocation)
+{
+    int status = -1;
+    EXPECT_EQ(Check("g.events[3].inventorytodeactivate = { 'oilcan', 'lampglass' }", status),
+              kLocation + ": no faults\n");
+    EXPECT_EQ(status, 0);
+}
+
 // Every shipped location reads clean, named below the assets folder or from the repository as a
 // shell completes it; a script that does not compile is named with its own file and line.
 TEST_F(LocationCheckTest, ShippedLocationsReadCleanAndASyntaxErrorNamesItsFileAndLine)

@@ -214,6 +214,42 @@ TEST_F(LocationTest, ALocationLeftGoesOnInTheNextRunAndItsEndForgetsIt)
         << done;
 }
 
+// The key marked no longer shown as it is found ("inventorytodeactivate"), while the chest still
+// wants it: Ann leaves with it in the strip, or in her hand, and the next start has it there, drawn
+// and usable: it opens the chest and the location ends.
+TEST_F(LocationTest, AnObjectMarkedNoLongerShownIsStillThereAfterAReturn)
+{
+    const fs::path game = PlayerGame();
+    const std::string done = "{ name = \"dev_done\", action = \"scene_complete\" },";
+    ASSERT_TRUE(EditLocation(
+        game,
+        {{"actualname = \"dev_key_name\",", "actualname = \"dev_key_name\", event = \"dev_mark\","},
+         {done,
+          done + "\n        { name = \"dev_mark\", inventorytodeactivate = { \"dev_key\" } },"}}));
+    const std::string found = "focus gained\nwait 40\nclick 224 354\nwait 80\n";
+    const std::string toTheChest = "move 410 300\nwait 5\nclick 410 300\nwait 120\nclose\n";
+    const struct
+    {
+        const char* where;
+        std::string leave;
+        std::string back;
+    } shapes[] = {
+        {"in the strip", found + "click 770 30\nwait 30\n",
+         "focus gained\nwait 40\nclick 390 560\nwait 5\n" + toTheChest},
+        {"in the hand", found + "click 390 560\nwait 5\nmove 300 200\nwait 5\nclose\n",
+         "focus gained\nwait 40\n" + toTheChest},
+    };
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE(shape.where);
+        fs::remove_all(mRoot / "data");
+        EXPECT_EQ(RunClean(game, shape.leave, "start=scripts/devplayer.lua"), Traces{"start"});
+        EXPECT_NE(Prefs().find("gamedata = hex"), std::string::npos) << Prefs();
+        EXPECT_EQ(RunClean(game, shape.back, "start=scripts/devplayer.lua"),
+                  (Traces{"start", "complete 0", "map"}));
+    }
+}
+
 // One content change to the event the key runs on the chest (or to what the location starts with)
 // per copy of the location; each copy still ends when the key opens the chest: every change the
 // event waits for reports once, only awaited animations hold the clicks (one that comes round

@@ -123,6 +123,13 @@ public:
     TString GetHomeScene() const { return mHomeScene; }
     TString GetProgressBarToolTip() const { return mProgressBarTooltip; }
     uint8_t GetFlags() const { return mFlags; }
+    // Whether these flags put the object in the strip, the hand or a scene. "inventorytodeactivate"
+    // clears only kShown: marked no longer shown, the object stays where it is, drawn (kVisible),
+    // and only a scene no longer lets it be taken up.
+    static bool IsInPlay(uint8_t flags)
+    {
+        return (flags & kUsed) == 0 && (flags & (kShown | kVisible)) != 0;
+    }
     void AddFlags(uint8_t bits) { mFlags |= bits; }
     void ClearFlags(uint8_t bits) { mFlags &= static_cast<uint8_t>(~bits); }
     uint8_t GetPartCount() const { return mPartCount; }

@@ -289,13 +289,18 @@ void Gameplay::RestoreLocationRecord(const std::vector<uint8_t>& record, size_t 
         mHud->LoadState(data + at, record.size() - at);
         at += mHud->GetSavedStateSize();
     }
+    // Placing an object shows it: those stored marked no longer shown get their mark back once
+    // everything is in place, so a scene lets them lie there untaken, as before the close.
+    std::vector<GameplayInventory*> unshown;
     for (const std::shared_ptr<GameplayInventory>& object : mInventory)
     {
         object->RestoreState(data + at, GameplayInventory::kSavedStateSize);
         at += GameplayInventory::kSavedStateSize;
         const uint8_t flags = object->GetFlags();
-        if ((flags & GameplayInventory::kShown) == 0)
+        if (!GameplayInventory::IsInPlay(flags))
             continue;
+        if ((flags & GameplayInventory::kShown) == 0)
+            unshown.push_back(object.get());
         // One the strip cannot take, held from nowhere, is in the hand alone; one an event's
         // equip laid in the shown scene, having no scene of its own, lies in the scene shown.
         GameplayScene* home = FindScene(object->GetHomeScene());
@@ -355,7 +360,7 @@ void Gameplay::RestoreLocationRecord(const std::vector<uint8_t>& record, size_t 
         for (GameplayItem* item : scene->GetItems())
             if ((item->GetFlags() & GameplayItem::kFound) != 0)
                 if (GameplayInventory* object = FindInventory(item->GetInventoryName()))
-                    if ((object->GetFlags() & GameplayInventory::kShown) != 0)
+                    if (GameplayInventory::IsInPlay(object->GetFlags()))
                         for (int32_t part : item->GetInventoryParts())
                             object->RestorePart(part);
     }
@@ -372,6 +377,8 @@ void Gameplay::RestoreLocationRecord(const std::vector<uint8_t>& record, size_t 
     LoadExtraState(data + extraAt, record.size() - extraAt);
     if (mHud != nullptr)
         mHud->MergePendingInventory(false, nullptr);
+    for (GameplayInventory* object : unshown)
+        object->ClearFlags(GameplayInventory::kShown);
     mNextEvent = eventIndex > 0 ? mEvents[eventIndex - 1].get() : nullptr;
     const size_t armed = ArmedFrom(armedBytes[0], armedBytes[1]);
     mDeferredEvent = armed > 0 ? mEvents[armed - 1].get() : nullptr;

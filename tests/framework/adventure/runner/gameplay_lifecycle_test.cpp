@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -894,7 +895,7 @@ TEST_F(SavedStateTest, ALocationThatNeverComesToRestIsStoredAsItStands)
 
 // An item giving parts past the eighth, the object's record byte holding only eight: found before
 // a close, its parts come back at the next start from the item, so the item giving the rest makes
-// the object whole.
+// the object whole; also when it was marked no longer shown.
 TEST_F(SavedStateTest, PartsPastTheEighthFoundBeforeACloseAreFoundAfterIt)
 {
     struct Shape
@@ -902,10 +903,13 @@ TEST_F(SavedStateTest, PartsPastTheEighthFoundBeforeACloseAreFoundAfterIt)
         int parts;
         const char* before; // found before the close
         const char* after;  // found after it
+        bool marked = false;
     };
     for (const Shape& shape : {Shape{10, "{ 9, 10 }", "{ 1, 2, 3, 4, 5, 6, 7, 8 }"},
-                               Shape{9, "{ 8, 9 }", "{ 1, 2, 3, 4, 5, 6, 7 }"}})
+                               Shape{9, "{ 8, 9 }", "{ 1, 2, 3, 4, 5, 6, 7 }"},
+                               Shape{10, "{ 9, 10 }", "{ 1, 2, 3, 4, 5, 6, 7, 8 }", true}})
     {
+        SCOPED_TRACE(shape.marked ? "marked no longer shown" : "shown");
         SCOPED_TRACE(shape.before);
         // The object's sheet: the whole, its silhouette, then a frame a part.
         const int frames = shape.parts + 2;
@@ -925,7 +929,9 @@ TEST_F(SavedStateTest, PartsPastTheEighthFoundBeforeACloseAreFoundAfterIt)
             shape.before +
             " }) table.insert(gameplayinstructions.a.items, { name = 'l2', image = 't/obj', "
             "inventory = 'lamp', inventoryparts = " +
-            shape.after + " })");
+            shape.after +
+            " }) table.insert(gameplayinstructions.events, { name = 'mark', "
+            "inventorytodeactivate = { 'lamp' } })");
         SavedGameplay* play = Open();
         ASSERT_NE(play, nullptr) << Log();
         Settle(*play);
@@ -938,6 +944,8 @@ TEST_F(SavedStateTest, PartsPastTheEighthFoundBeforeACloseAreFoundAfterIt)
         play->OnItemFound(play->FindItem("l1"));
         for (int i = 0; i < 120; ++i)
             Frame(16);
+        if (shape.marked)
+            play->ActivateEvent("mark", true);
         Close(play);
 
         SavedGameplay* again = Open();
@@ -1061,6 +1069,164 @@ TEST_F(SavedStateTest, AnObjectOnlyTheHandHoldsIsWhereItWasAfterAClose)
         EXPECT_EQ(CountInLog("Cannot add GameplayInventory to GameplayScene."), 0);
         Close(again);
     }
+}
+
+// What a return must give back of the objects: the strip in its order, the hand, what lies in
+// each scene, and each object's marks (shown, used, held, whole, in a scene, drawn) and parts.
+std::string WhereObjectsAre(const Gameplay& play)
+{
+    const auto name = [](const GameplayInventory* object)
+    { return object != nullptr ? std::string(object->GetName().c_str()) : std::string("-"); };
+    std::string where = "strip:";
+    for (const GameplayInventory* object : play.GetHud()->GetShownInventory())
+        where += " " + name(object);
+    where += "; hand: " + name(play.GetHeldInventory());
+    for (const std::shared_ptr<GameplayScene>& scene : play.GetScenes())
+    {
+        where += std::string("; ") + scene->GetName().c_str() + ":";
+        for (const GameplayInventory* object : scene->GetPlacedInventory())
+            where += " " + name(object);
+    }
+    constexpr uint8_t kMarks =
+        static_cast<uint8_t>(~(GameplayInventory::kFollowsMouse | GameplayInventory::kMoving));
+    for (const std::shared_ptr<GameplayInventory>& object : play.GetInventory())
+    {
+        const uint8_t flags = object->GetFlags();
+        where += "; " + name(object.get());
+        if ((flags & GameplayInventory::kUsed) != 0)
+        {
+            where += " used";
+        }
+        else if (!GameplayInventory::IsInPlay(flags))
+        {
+            where += " away";
+        }
+        else
+        {
+            where += " " + std::to_string(flags & kMarks) + " parts ";
+            for (const bool found : object->GetParts())
+                where += found ? "1" : "0";
+        }
+    }
+    return where;
+}
+
+// An object marked no longer shown ("inventorytodeactivate") stays where it was, in the strip or
+// the hand drawn and usable, lying in a scene drawn but not to be taken up: a close and the next
+// start give back each shape as it was, and the record read back is the record stored. One the
+// mark's event or a later one takes away (a use, "inventorytomakeinvisible") stays away.
+TEST_F(SavedStateTest, AnObjectMarkedNoLongerShownIsWhereItWasAfterAClose)
+{
+    // The vase's sheet: the whole, its silhouette, then a frame a part.
+    Image("t/vase.png", 64, 16, 0xFFFFFFFF);
+    std::string sheet = "<sequence><img w=\"64\" h=\"16\" name=\"vase.png\"/><framelist>";
+    for (int frame = 0; frame < 4; ++frame)
+        sheet += "<frame x=\"" + std::to_string(frame * 16) + "\" y=\"0\" w=\"16\" h=\"16\"/>";
+    File("t/vase.xml", sheet + "</framelist></sequence>");
+    Run("table.insert(gameplayinstructions.inventory, { name = 'vase', image = 't/vase', "
+        "homescene = 'a', x = 300, y = 200, partcount = 2 }) "
+        "table.insert(gameplayinstructions.inventory, { name = 'charm', image = 't/obj', "
+        "partcount = 1, canbeplacedinhud = false }) "
+        "table.insert(gameplayinstructions.a.items, { name = 'v1', image = 't/obj', "
+        "inventory = 'vase', inventoryparts = { 1 } }) "
+        "table.insert(gameplayinstructions.a.items, { name = 'v2', image = 't/obj', "
+        "inventory = 'vase', inventoryparts = { 2 } }) "
+        "gameplayinstructions.a.areas[1].events.vase = { eventname = 'later' } "
+        "gameplayinstructions.b.areas[1].holdableinventory = { 'coin', 'vase' } "
+        "for _, event in ipairs({ { name = 'give', inventorytoactivate = { 'coin', 'vase' } }, "
+        "{ name = 'place', inventorytoaddtoscene = { 'vase' } }, "
+        "{ name = 'equip', inventorytoequip = 'charm' }, "
+        "{ name = 'mark', inventorytodeactivate = { 'vase', 'charm', 'coin' } }, "
+        "{ name = 'away', inventorytomakeinvisible = { 'vase' } } }) do "
+        "table.insert(gameplayinstructions.events, event) end");
+    struct Shape
+    {
+        const char* name;
+        std::function<void(SavedGameplay&)> before; // brings the objects where the shape has them
+        const char* where;                          // where the vase (or the charm) is then
+        std::function<void(SavedGameplay&)> after = nullptr; // done once they are marked
+    };
+    const auto find = [this](SavedGameplay& play, std::initializer_list<const char*> items)
+    {
+        play.ActivateEvent("give", true);
+        // One item flies at a time.
+        for (const char* item : items)
+        {
+            play.OnItemFound(play.FindItem(item));
+            for (int i = 0; i < 60; ++i)
+                Frame(16);
+        }
+    };
+    const auto whole = [&](SavedGameplay& play) { find(play, {"v1", "v2"}); };
+    const Shape shapes[] = {
+        {"in the strip, a part of two found", [&](SavedGameplay& play) { find(play, {"v1"}); },
+         "strip: coin vase; hand: -"},
+        {"in the strip, whole", whole, "strip: coin vase; hand: -"},
+        {"in the hand, from the strip",
+         [&](SavedGameplay& play)
+         {
+             whole(play);
+             play.EquipInventory(play.FindInventory("vase"));
+         },
+         "strip: coin vase; hand: vase"},
+        {"in the hand, which alone holds it",
+         [](SavedGameplay& play) { play.ActivateEvent("equip", true); }, "hand: charm"},
+        {"lying in its scene", [](SavedGameplay& play) { play.ActivateEvent("place", true); },
+         "; a: vase;"},
+        {"hung on a holding area",
+         [&](SavedGameplay& play)
+         {
+             whole(play);
+             GameplayInventory* vase = play.FindInventory("vase");
+             play.GetHud()->RemoveInventory(vase);
+             play.FindScene("b")->AddInventory(vase, false, TVec2(40, 150), nullptr);
+             play.FindArea("shelf")->HoldInventory(vase);
+         },
+         "strip: coin; hand: -; a:; b: vase;"},
+        {"taken away after the mark", whole, "vase away",
+         [](SavedGameplay& play) { play.ActivateEvent("away", true); }},
+        {"used up after the mark", whole, "vase used",
+         [](SavedGameplay& play)
+         {
+             play.Set(0, nullptr, play.FindArea("door"), "");
+             play.EquipInventory(play.FindInventory("vase"));
+             play.UseInventory(play.FindInventory("vase"), play.FindArea("door"));
+         }},
+    };
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(shape.name);
+        mSettings->DeletePlayerData("gamedata");
+        SavedGameplay* play = Open();
+        ASSERT_NE(play, nullptr);
+        Settle(*play);
+        shape.before(*play);
+        play->ActivateEvent("mark", true);
+        if (shape.after)
+            shape.after(*play);
+        for (int i = 0; i < 120; ++i)
+            Frame(16);
+        const std::string before = WhereObjectsAre(*play);
+        EXPECT_NE(before.find(shape.where), std::string::npos) << before;
+        Close(play);
+        const std::vector<uint8_t> stored = Stored();
+
+        SavedGameplay* again = Open();
+        ASSERT_NE(again, nullptr);
+        Frame(16);
+        EXPECT_EQ(WhereObjectsAre(*again), before);
+        // A return reads nothing of an object out of play but that it is out: the rest of its
+        // bytes may come back otherwise.
+        const std::vector<uint8_t> record = again->RecordNow();
+        ASSERT_GT(stored.size(), 4u);
+        if (shape.after == nullptr)
+        {
+            EXPECT_EQ(std::vector<uint8_t>(record.begin() + 4, record.end()),
+                      std::vector<uint8_t>(stored.begin() + 4, stored.end()));
+        }
+        Close(again);
+    }
+    EXPECT_EQ(CountInLog("Cannot add GameplayInventory to GameplayScene."), 0) << Log();
 }
 
 // An event armed to run on the next click, the location closed before that click: the next start
