@@ -1,6 +1,8 @@
 -- A yes-or-no question: gDialogTable.text is the question's label and gDialogTable.arg fills its
--- first place. Returns "yes" or "no".
-local question = GetString(gDialogTable.text or "", gDialogTable.arg)
+-- first place, drawn as it is (a player's name: neither mark-up nor a label's reference). Returns
+-- "yes" or "no".
+local arg = gDialogTable.arg
+local question = GetString(gDialogTable.text or "", arg and EscapeText(arg))
 
 DimmedDialog("confirm", {
     name = "confirmdialog", image = "dialogs/small",

@@ -201,8 +201,8 @@ void TTextEdit::UpdateShownText()
 {
     TString shown =
         mPassword ? TString(std::string(static_cast<size_t>(mText.Length()), '*').c_str()) : mText;
-    // What the player typed is shown as typed: its backslashes and "<" are escaped so the layout
-    // reads no mark-up in it; only the caret the field adds is a tag.
+    // What the player typed is shown as typed: escaped, so the layout reads no mark-up in it; only
+    // the caret the field adds is a tag.
     TWindowManager* manager = GetWindowManager();
     if (manager == nullptr || manager->GetFocus() != this)
     {

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/strings/string_table.h"
 #include "render/renderer/renderer.h"
+#include "render/text/text_markup.h"
 #include "render/textures/texture.h"
 #include "script/lauxlib.h"
 #include "script/lua_bind.h"
@@ -61,6 +62,13 @@ void BindRaw(lua_State* L, const char* name, TWindowScript* object, TRawMember m
     lua_pushstring(L, name);
     PushRawClosure(L, object, member, &RawMemberThunk);
     lua_settable(L, LUA_GLOBALSINDEX);
+}
+
+// A text the player typed, or a file holds as data, made ready for a label: drawn as it is, and as
+// it is when it fills a place of a label's text (GetString). A script builds such labels itself.
+TString EscapeTextFunction(const TLuaRequiredString& text)
+{
+    return markup::Escape(text.mText);
 }
 
 // The collector's call must work even after the bindings were cut, so it does not go through
@@ -255,6 +263,8 @@ void TWindowScript::BindFunctions()
     LuaBindMember(L, "ImageLoaded", this, &TWindowScript::ImageLoaded);
     LuaBindMember(L, "DestroyWindow", this, &TWindowScript::DestroyWindow);
     LuaBindMember(L, "DoFitToChildren", this, &TWindowScript::DoFitToChildren);
+    // Holds no object: nothing to unbind.
+    LuaBindFunction(L, "EscapeText", &EscapeTextFunction);
 }
 
 void TWindowScript::BuildMessageMetatable()

@@ -149,6 +149,49 @@ TEST_F(ProfilesProgramTest, TheMenusGreetingFollowsTheCurrentProfile)
     ExpectMatchesGolden(Crop(Shot("bob"), 200, 196, 400, 36), "greeting_bob.png");
 }
 
+// A name is the player's text wherever it shows: typed with the mark-up's own signs and tags, a
+// leading "%" and a label's reference in it, it is drawn as typed on the players' rows, in the
+// deletion's question and in the menu's greeting, and kept as typed in both files. Two names that
+// differ are drawn differently.
+TEST_F(ProfilesProgramTest, ANameIsDrawnAsTypedWhereverItShows)
+{
+    const std::vector<std::string> names = {"<Ann>", "%Ann", "%1% & \"Q\"", "<b>B</b><br>\\",
+                                            "'x' <i>y"};
+    const std::string players = ClickLine(menupoints::kPlayers) + "wait 30\n";
+    std::string input = "focus gained\nwait 30\n" + players;
+    for (const std::string& name : names)
+        input += TypeProfile(name);
+    // The pointer away from the rows, where it would cover a name's end.
+    input += "move 100 580\nwait 3\nshot rows\n" + ClickRow(2) + "wait 3\n" + kDeleteProfile +
+             "wait 36\nshot question\n" + kNo + "wait 20\n";
+    input += ClickRow(0) + "wait 3\n" + kSelectProfile + "wait 30\nshot first\n";
+    input += players + ClickRow(1) + "wait 3\n" + kSelectProfile + "wait 30\nshot second\n";
+    input += ClickLine(menupoints::kQuit) + "wait 60\nclose\n";
+    EXPECT_EQ(RunClean(mRepository, input, "start=scripts/mainmenu.lua"),
+              (Traces{"start", "menu", "profile <Ann>", "profile %Ann"}));
+
+    const std::string prefs = Prefs();
+    for (const std::string& name : names)
+        EXPECT_NE(prefs.find("  name = \"" + name + "\"\n"), std::string::npos) << prefs;
+    // The score table's rows, one a player (the tool escapes its quotes and backslashes).
+    EXPECT_EQ(DumpHiscores(mRoot / "data/Tovrix/Murkwell/hiscore.dat"),
+              "mode \"\" rank 1 score 0 name \"<Ann>\" gamedata \"\"\n"
+              "mode \"\" rank 1 score 0 name \"%Ann\" gamedata \"\"\n"
+              "mode \"\" rank 1 score 0 name \"%1% & \\\"Q\\\"\" gamedata \"\"\n"
+              "mode \"\" rank 1 score 0 name \"<b>B</b><br>\\\\\" gamedata \"\"\n"
+              "mode \"\" rank 1 score 0 name \"'x' <i>y\" gamedata \"\"\n");
+
+    const Picture rows = Shot("rows");
+    ExpectMatchesGolden(Crop(rows, 186, 146, 358, 220), "names_rows.png");
+    ExpectMatchesGolden(Crop(Shot("question"), 240, 190, 320, 64), "names_question.png");
+    const Picture first = Crop(Shot("first"), 200, 196, 400, 36);
+    const Picture second = Crop(Shot("second"), 200, 196, 400, 36);
+    ExpectMatchesGolden(first, "names_greeting_first.png");
+    ExpectMatchesGolden(second, "names_greeting_second.png");
+    EXPECT_LT(Alike(first, second), 99.0);
+    EXPECT_LT(Alike(Crop(rows, 186, 150, 300, 36), Crop(rows, 186, 194, 300, 36)), 99.0);
+}
+
 // "New" on the players' screen puts one version of the file in place: Bob made current with a new
 // game's record. Started again from it, and from it with Bob's record gone (as a kill between the
 // two saves of an earlier version left files), Ann (in the Observatory) is chosen first, then Bob:

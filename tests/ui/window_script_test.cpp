@@ -109,6 +109,7 @@ TEST_F(WindowScriptTest, FunctionsLibraryGlobalsAndMessageValues)
                            "ImageLoaded",
                            "DestroyWindow",
                            "DoFitToChildren",
+                           "EscapeText",
                            "SetTopModalOnly",
                            "Window"};
     for (const char* name : names)
@@ -431,10 +432,14 @@ TEST_F(WindowScriptTest, LabelsHotKeysAndLookUps)
        "t = TagHotKey('Quit', '@Q') .. ',' .. TagHotKey('quit', '@Q') .. ',' .. "
        "  TagHotKey('Quit', '') .. ',' .. TagHotKey('Quit', '@z') .. ',' .. "
        "  TagHotKey('x\\195\\169y', '@\\195') .. ',' .. TagHotKey('ab\\195', '@\\195') "
-       "s = _GetString('#Hello', '', '', '', '', '')");
+       "s = _GetString('#Hello', '', '', '', '', '') "
+       "x = EscapeText('<b>%1%\\\\') .. EscapeText(7) ok = pcall(EscapeText)");
     EXPECT_EQ(Global("r"), "Quit,@Q,Quit,,Quit,,\xC3\xA9t,");
     EXPECT_EQ(Global("t"), "<u>Q</u>uit,<u>q</u>uit,Quit,Quit,x<u>\xC3\xA9</u>y,ab<u>\xC3</u>");
     EXPECT_EQ(Global("s"), "Hello");
+    // A typed text made ready for a label; without a text the call is the script's error.
+    EXPECT_EQ(Global("x"), "\\<b>\\%1\\%\\\\7");
+    EXPECT_EQ(Global("ok"), "false");
 
     Do("Window{ name = 'w', w = 100, h = 50 }() "
        "l1 = GetLabel('w') l2 = GetLabel('none') "

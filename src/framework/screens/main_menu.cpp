@@ -4,6 +4,7 @@
 #include "framework/core/settings.h"
 #include "platform/shell/application.h"
 #include "platform/strings/string_table.h"
+#include "render/text/text_markup.h"
 #include "script/lua_bind.h"
 #include "script/window_script_seam.h"
 #include "ui/text_window.h"
@@ -55,8 +56,9 @@ void TMainMenu::SetWelcomeName()
         Settings::Instance() != nullptr ? Settings::Instance()->GetCurrentUserName() : TString();
     const bool useEmpty =
         table->GetString("welcomeempty") != TString(kMissingText) && name.Length() == 0;
-    const TString text =
-        useEmpty ? table->GetString("welcomeempty") : table->GetString("welcome", name);
+    // The name is the player's text, drawn as typed: neither mark-up nor a label's reference.
+    const TString text = useEmpty ? table->GetString("welcomeempty")
+                                  : table->GetString("welcome", markup::Escape(name));
     if (welcome->IsKindOf(TText::GetClassId()))
         static_cast<TText*>(welcome)->SetText(text);
     table->SetQuiet(false);

@@ -22,7 +22,7 @@ public:
     }
 
     // The child "welcome", when it is a text, shows "welcomeempty" for a player without a name
-    // when the string table has that label, else "welcome" with the player's name.
+    // when the string table has that label, else "welcome" with the player's name as typed.
     void SetWelcomeName();
 
 private:

@@ -7,6 +7,7 @@
 #include "framework/core/settings.h"
 #include "framework/widgets/slider.h"
 #include "platform/log.h"
+#include "render/text/text_markup.h"
 #include "script/lua_bind.h"
 #include "script/script.h"
 #include "script/window_script_seam.h"
@@ -150,7 +151,8 @@ void TSelectPlayer::SetPlayerChoices()
             SetVisible(row, false);
             continue;
         }
-        row->SetText(names[i]);
+        // A name is drawn as typed, never read as mark-up.
+        row->SetText(markup::Escape(names[i]));
         SetVisible(row, true);
         row->SetToggleState(i == mSelectedIndex - mTopIndex);
     }

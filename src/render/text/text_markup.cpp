@@ -23,7 +23,7 @@ TString Escape(const TString& text)
     out.reserve(static_cast<size_t>(text.Length()));
     for (const char* c = text.c_str(); *c != 0; ++c)
     {
-        if (*c == '\\' || *c == '<')
+        if (*c == '\\' || *c == '<' || *c == '%')
             out += '\\';
         out += *c;
     }

@@ -20,8 +20,10 @@ constexpr int kNumberLimit = 100000;
 // the first byte that may open a sequence.
 uint32_t ReadChar(const char* text, int length, int& i);
 
-// `text` with a backslash before every backslash and "<", so that the layout shows it as it is and
-// reads no tag or escape in it: for text a player typed.
+// `text` with a backslash before every backslash, "<" and "%", so that the layout shows it as it is
+// and reads no tag or escape in it: for text a player typed, or a file holds as data. Escaped, such
+// a text also fills a label's place in the string table as it is: an argument that begins with "%"
+// would be read as a reference to another label, and so show as another text or as nothing.
 TString Escape(const TString& text);
 
 enum class TTagName

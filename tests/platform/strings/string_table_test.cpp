@@ -197,6 +197,10 @@ TEST_F(StringTableTest, LabelEscapesAndLabelArguments)
     EXPECT_EQ(Get("GREET", "%NAME"), "Hello ");
     EXPECT_EQ(Get("GREET", "%NOPE%"), "Hello ");
     EXPECT_EQ(Get("GREET", "Bob"), "Hello Bob");
+    // A player's name comes escaped for the text layout (a backslash before each "%"), so none
+    // of it is a reference: it fills its place as it is.
+    EXPECT_EQ(Get("GREET", "\\%NAME\\%"), "Hello \\%NAME\\%");
+    EXPECT_EQ(Get("GREET", "a%1%"), "Hello a%1%");
     // Inserted texts are not scanned again.
     EXPECT_EQ(Get("GREET", "%RAW%"), "Hello keeps %1% inside");
     EXPECT_EQ(Get("GREET", "50%"), "Hello 50%");

@@ -5,6 +5,8 @@
 #include "render/text_test_support.h"
 
 #include "platform/config/config.h"
+#include "platform/strings/string_table.h"
+#include "render/text/text_markup.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,65 @@ TEST_F(TextLayout, LayoutTextAndEscapes)
     EXPECT_EQ(Line(layout, 0).mRuns[0].mBold, 0);
     // A "<" without ">" is text.
     EXPECT_EQ(Lines(Make("a<b")), (Strings{"a<b"}));
+}
+
+// A text the player typed, escaped, shows every character as typed and nothing of the mark-up's
+// meaning: alone, and filling a label's place in the string table, where a leading "%" would
+// otherwise make it a reference to another label.
+TEST_F(TextLayout, EscapedTextIsDrawnAsTypedAloneAndInALabel)
+{
+    // What is drawn: the runs' characters as the drawing reads them, each escape's backslash left
+    // out (a run's last index is that of its last character's escape).
+    auto shown = [](const LayoutPtr& layout)
+    {
+        const std::string all = layout->GetLayoutText().c_str();
+        std::string text;
+        for (const auto& line : layout->GetLines())
+            for (const TTextRun& run : line->mRuns)
+                for (int i = run.mFirst; i >= 0 && i <= run.mLast;)
+                {
+                    if (all[static_cast<size_t>(i)] == '\\')
+                        ++i;
+                    const int from = i;
+                    markup::ReadChar(all.data(), static_cast<int>(all.size()), i);
+                    text += all.substr(static_cast<size_t>(from), static_cast<size_t>(i - from));
+                }
+        return text;
+    };
+    TStringTable table;
+    const std::string sheet = "<Row><Cell><Data>ASK</Data></Cell><Cell><Data>Forget %1%?</Data>"
+                              "</Cell></Row><Row><Cell><Data>1</Data></Cell><Cell><Data>one"
+                              "</Data></Cell></Row><Row><Cell><Data>Ann</Data></Cell><Cell>"
+                              "<Data>Bo</Data></Cell></Row>";
+    ASSERT_TRUE(table.LoadBuffer(sheet.data(), static_cast<uint32_t>(sheet.size())));
+    const struct
+    {
+        const char* mTyped;
+        const char* mEscaped;
+    } cases[] = {
+        {"<Ann>", "\\<Ann>"},
+        {"%Ann", "\\%Ann"},
+        {"%Ann%", "\\%Ann\\%"},
+        {"%1%", "\\%1\\%"},
+        {"%%", "\\%\\%"},
+        {"a\\b\\", "a\\\\b\\\\"},
+        {"<b>B</b><br>c", "\\<b>B\\</b>\\<br>c"},
+        {"<font color='FF0000'>x", "\\<font color='FF0000'>x"},
+        {"<a id=\"q\">l</a>", "\\<a id=\"q\">l\\</a>"},
+        {"</p><cursor><tab>", "\\</p>\\<cursor>\\<tab>"},
+        {"&amp; > 'q' \"q\"", "&amp; > 'q' \"q\""},
+        {"x<", "x\\<"},
+    };
+    for (const auto& c : cases)
+    {
+        const TString escaped = markup::Escape(TString(c.mTyped));
+        EXPECT_STREQ(escaped.c_str(), c.mEscaped);
+        auto alone = Make(escaped.c_str(), 400);
+        EXPECT_EQ(shown(alone), c.mTyped);
+        EXPECT_EQ(alone->GetLines().size(), 1u) << c.mTyped;
+        auto asked = Make(table.GetString(TString("ASK"), escaped).c_str(), 400);
+        EXPECT_EQ(shown(asked), "Forget " + std::string(c.mTyped) + "?");
+    }
 }
 
 TEST_F(TextLayout, AlignmentAnchorsAndOffsets)
