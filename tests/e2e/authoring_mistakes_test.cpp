@@ -96,10 +96,19 @@ struct Mistake
     const char* file = nullptr;
     const char* from = nullptr;
     const char* to = nullptr;
-    // The game's walk to the end of a kFinishes or kTrap row (WalkToTheEnd's edits), and a kTrap
-    // row's turn that loses it (edits after the walk's): the game's play from there does not end.
+    // The play of a kFinishes row: the walk with a point clicked after a step.
+    const char* after = "";
+    const char* extra = "";
+    // More changes of the game's walk to the end of a kFinishes or kTrap row (WalkToTheEnd's
+    // edits), and a kTrap row's turn that loses it (edits after the walk's): the game's play from
+    // there does not end.
     const char* walk = "";
     const char* turn = "";
+
+    std::string Walk() const
+    {
+        return (*after == '\0' ? std::string() : std::string(after) + "+" + extra + ",") + walk;
+    }
 };
 const Mistake kMistakes[] = {
     // What leaves the location unfinishable.
@@ -528,13 +537,13 @@ const Mistake kMistakes[] = {
      "inventory gatekey is held only by the hand, and its homescene lockpanel is a puzzle "
      "scene: once a use misses, it lies there, where nothing placed is taken, and the location "
      "can never be finished\n",
-     kTrap, "", nullptr, nullptr, nullptr, "item_key_2-,item_key_1-,hold_key-",
+     kTrap, "", nullptr, nullptr, nullptr, "", "", "item_key_2-,item_key_1-,hold_key-",
      "item_key_1+700 450"},
     // Handed to the strip as well, it goes back there from a miss (the walk's click on nothing
     // before the finds): no turn loses it.
     {"g.inventory[1].canbeplacedinhud, g.inventory[1].homescene = false, 'lockpanel' "
      "g.events[1].inventorytoequip = 'gatekey'",
-     "", kFinishes, "", nullptr, nullptr, nullptr, "odo_intro_end+700 450"},
+     "", kFinishes, "", nullptr, nullptr, nullptr, "odo_intro_end", "700 450"},
     {"g.minigames.lockpanel = 'heavensscene' g.events[6].name = 'event_heavenscomplete'",
      "puzzle scene lockpanel can never be solved: scripts/minigames/searchingtheheavens.lua's "
      "answer rect03 (375, 505 to 425, 555) lies where the lens never reaches",
@@ -595,7 +604,7 @@ const Mistake kMistakes[] = {
      "table.insert(g.gatehouse.items, { name = 'item_key_3', depth = 10, inventory = "
      "'gatekey', inventoryparts = { 1 }, image = 'items/key_half1', x = 250, y = 450 })",
      "part 1 of inventory gatekey is given by both item_key_1 and item_key_2", kFinishes, "",
-     nullptr, nullptr, nullptr, "item_key_1+250 450"},
+     nullptr, nullptr, nullptr, "item_key_1", "250 450"},
     {"g.events[8].inventorytomakeinvisible = { 'oilcan' }", "", kFinishes, ""},
     // What the game's own play alone tells. Held from nowhere and used nowhere, an object only
     // the hand holds stays there, and the strip takes no click while the hand is full.
@@ -633,7 +642,7 @@ const Mistake kMistakes[] = {
      "once the player is in scene storeroom, the location can never be finished: no way from "
      "there leads back to gatehouse (ways into gatehouse: area area_backdoor in scene storeroom, "
      "switched off by event bell_rung's areastodeactivate)\n",
-     kTrap, "", nullptr, nullptr, nullptr, "", "odo_intro_end+700 150"},
+     kTrap, "", nullptr, nullptr, nullptr, "", "", "", "odo_intro_end+700 150"},
     // An object hung on a holding area counts in its group: the lamp is lit.
     {"for _, a in ipairs(g.gatehouse.areas) do if a.name == 'area_lamp_wick' then "
      "a.events, a.holdableinventory, a.correctinventorytohold = {}, { 'wick' }, { 'wick' } "
@@ -666,20 +675,21 @@ const Mistake kMistakes[] = {
      "actualname = 'area_lamp_name', events = { crank = { eventname = 'turn_crank' } } }) "
      "table.insert(g.events[1].areastoactivate, 'area_lamp_crank') "
      "table.insert(g.events, { name = 'turn_crank', areastocomplete = { 'area_lamp_crank' } })",
-     "", kFinishes, "", nullptr, nullptr, nullptr,
+     "", kFinishes, "", nullptr, nullptr, nullptr, "", "",
      "item_wick+350 430,item_wick+30 300,item_wick+700 150"},
     // (The walk: the strip lays its objects out about its middle, the first of two at x 307.)
     {"g.inventory[4].canbeplacedinhud, g.inventory[4].x, g.inventory[4].y = false, 400, 450 "
      "g.events[6].inventorytoequip, g.events[6].inventorytoactivate = 'wick', nil "
      "table.remove(g.storeroom.items, 3)",
-     "", kFinishes, "", nullptr, nullptr, nullptr,
+     "", kFinishes, "", nullptr, nullptr, nullptr, "", "",
      "item_wick-,goto_gatehouse+700 450,goto_gatehouse+550 270,goto_gatehouse+400 450,"
      "goto_gatehouse+30 300,goto_gatehouse+330 246,hold_oilcan-,goto_gatehouse+307 550,"
      "hold_lampglass-,fill_lamp+376 550"},
     {"table.insert(g.inventory, { name = 'lantern', actualname = 'inv_wick', image = "
      "'inventory/wick', homescene = 'storeroom', x = 470, y = 180, partcount = 1, type = "
      "'lirae' }) g.events[2].inventorytoaddtoscene = { 'lantern' }",
-     "", kFinishes, "", nullptr, nullptr, nullptr, "item_lampglass+470 180,item_lampglass+400 450"},
+     "", kFinishes, "", nullptr, nullptr, nullptr, "", "",
+     "item_lampglass+470 180,item_lampglass+400 450"},
     // The game's own tables open the location: a script that edits what TutorialTable answers
     // plays (its development entry gives a table without prompts), and one that leaves the table
     // no "info" is said in the game's words.
@@ -709,7 +719,7 @@ const Mistake kMistakes[] = {
      "leads back to gatehouse (ways into gatehouse: area area_backdoor in scene storeroom; area "
      "area_cellarback in scene cellar, where no click takes it (it lies under the HUD's bar or "
      "off the picture, or under what takes the clicks there))",
-     kTrap, "", nullptr, nullptr, nullptr, "", "odo_intro_end+700 150"},
+     kTrap, "", nullptr, nullptr, nullptr, "", "", "", "odo_intro_end+700 150"},
     // A turn whose search from there meets more moments than its bound is not judged, and said
     // so: the bell that shuts the player in the storeroom lights nine candles there, clicked in any
     // order.
@@ -725,7 +735,7 @@ const Mistake kMistakes[] = {
      "whether going into scene storeroom on the way to the end loses the location is not judged: "
      "the game's own play from there explored 400 moments and found no order that ends it, but "
      "did not explore every order, so the check does not judge it",
-     kTrap, "", nullptr, nullptr, nullptr, "", "goto_gatehouse+700 150"},
+     kTrap, "", nullptr, nullptr, nullptr, "", "", "", "goto_gatehouse+700 150"},
     {"",
      "scripts/game.lua lists this location 2 times in kLocationScripts (records 0, 2): it is "
      "played again at each, and the location meant for the other place is never played",
@@ -957,12 +967,11 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
             const bool never = output.find(kLocation + ": the location can never be finished") !=
                                std::string::npos;
             EXPECT_EQ(never, mistake.load == kStuck) << output;
-            EXPECT_EQ(WalkEnds(mistake.walk), !never) << ReadFile(LogFile());
+            EXPECT_EQ(WalkEnds(mistake.Walk()), !never) << ReadFile(LogFile());
         }
         if (*mistake.turn != '\0')
         {
-            EXPECT_FALSE(WalkEnds(std::string(mistake.walk) + "," + mistake.turn))
-                << ReadFile(LogFile());
+            EXPECT_FALSE(WalkEnds(mistake.Walk() + "," + mistake.turn)) << ReadFile(LogFile());
         }
         if (mistake.load == kSaid || mistake.load == kFatal)
         {

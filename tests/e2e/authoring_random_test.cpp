@@ -710,8 +710,9 @@ protected:
         EXPECT_TRUE(judged) << output;
         EXPECT_TRUE(status == 0 || status == 1) << output;
         // A walk the check says loses the location does, from some moment of the writer's order:
-        // the game's play of the rest of it from there does not end the location (the latest
-        // such moment first, where the turn is likeliest taken).
+        // there the game's play goes into the scene, back to the hub and into it again (a way
+        // back may be walked once), and its play of the rest of the order does not end the
+        // location (the latest such moment first, where the turn is likeliest taken).
         const std::string turn = kLocation + ": once the player is in scene ";
         for (size_t at = output.find(turn); finished && at != std::string::npos;
              at = output.find(turn, at + 1))
@@ -724,7 +725,8 @@ protected:
             {
                 std::vector<Move> turned = order;
                 turned.insert(turned.begin() + static_cast<std::ptrdiff_t>(moment),
-                              Move{Move::kWalk, scene});
+                              {Move{Move::kWalk, scene}, Move{Move::kWalk, "dev_a"},
+                               Move{Move::kWalk, scene}});
                 std::error_code gone;
                 fs::remove_all(mRoot / "data", gone);
                 int code = -1;
