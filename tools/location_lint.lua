@@ -1606,9 +1606,9 @@ end
 if initial ~= nil and first ~= nil and type(_facts) == "string" then
     -- What the game's play came to.
     local played = { scenes = {}, ran = {}, on = {}, done = {}, found = {}, usable = {},
-        usedOn = {}, takenBy = {}, groupdone = {}, rearms = {}, turns = {} }
+        usedOn = {}, takenBy = {}, groupdone = {}, rearms = {}, turns = {}, noclick = {} }
     local kinds = { scene = "scenes", ran = "ran", on = "on", done = "done", found = "found",
-        usable = "usable", groupdone = "groupdone", rearms = "rearms" }
+        usable = "usable", groupdone = "groupdone", rearms = "rearms", noclick = "noclick" }
     local at = 1
     while at <= string.len(_facts) do
         local stop = string.find(_facts, "\n", at, true) or string.len(_facts) + 1
@@ -1680,6 +1680,9 @@ if initial ~= nil and first ~= nil and type(_facts) == "string" then
                     end
                     if not played.on[name] then
                         table.insert(how, "never switched on")
+                    elseif played.noclick[name] then
+                        table.insert(how, "where no click takes it (it lies under the HUD's "
+                            .. "bar or off the picture, or under what takes the clicks there)")
                     end
                     blocked = blocked and (shut or table.getn(how) > (key == "default" and 0 or 1))
                     table.insert(ways, "area " .. name .. " in scene "

@@ -9,8 +9,8 @@
 #include "framework/adventure/entities/gameplay_item.h"
 #include "framework/adventure/hud/gameplay_hud.h"
 #include "framework/adventure/inventory/gameplay_inventory.h"
+#include "framework/adventure/player_data.h"
 #include "framework/adventure/runner/gameplay.h"
-#include "framework/adventure/inventory/gameplay_inventory.h"
 #include "framework/adventure/scene/gameplay_event.h"
 #include "framework/adventure/scene/gameplay_scene.h"
 #include "framework/core/settings.h"
@@ -18,6 +18,7 @@
 #include "game/minigames/puzzles/puzzle_scene.h"
 #include "platform/config/config.h"
 #include "platform/files/file_layer.h"
+#include "platform/log.h"
 #include "platform/shell/application.h"
 #include "platform/shell/platform_main.h"
 #include "render/textures/texture.h"
@@ -35,6 +36,7 @@
 #include <functional>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -78,12 +80,29 @@ void OpenLocation(const std::vector<uint8_t>& record)
         }
         settings->SetPlayerData(kRecordKey, record.data(), static_cast<int>(record.size()), false);
     }
+    // The check plays as a player who has seen every tutorial prompt: the location keeps its
+    // prompts' table as the game gives it, and none of them waits for a click.
+    if (PlayerData* player = PlayerData::Instance())
+        for (int prompt = 0; prompt < 32; ++prompt)
+            player->SetTutorialShown(prompt);
     TWindowManager* manager = GetWindowManager();
     if (manager == nullptr || manager->GetScript() == nullptr)
         return;
     const std::string open = std::string("PushModal(\"") + kLocationScreen + "\") ReadFile(\"" +
                              kLocationScreen + "\") DoFitToChildren()";
     manager->GetScript()->DoLuaString(open.c_str());
+}
+
+// Which ways a player's click takes, by the way's area, as play last showed their scenes: the game
+// keeps no picture of a scene it does not show, so a way is known once its scene has been shown,
+// and one not yet seen is taken to be walked.
+using Clicks = std::map<std::string, bool>;
+
+// Whether play walks through `way`, switched on where it stands (`open`), as far as it knows.
+bool Walked(const Way& way, const std::set<std::string>& open, const Clicks& clicks)
+{
+    const auto known = clicks.find(way.area);
+    return way.plain && open.count(way.area) != 0 && (known == clicks.end() || known->second);
 }
 
 // What a session does once the location is in play; false when the game ended early.
@@ -127,6 +146,7 @@ public:
     Driver(TApplication* application, TGameRun& game) : mApplication(application), mGame(game) {}
 
     bool Ended() const { return mEnded; }
+    Clicks& WayClicks() { return mClicks; }
     bool Finished() const { return mFinished; }
     Gameplay* Play() { return mGameplay; }
 
@@ -249,13 +269,18 @@ private:
     bool mEnded = false;
     bool mFinished = false;
     int mCalm = 0;
+    Clicks mClicks;
 };
 
 namespace
 {
 
+// The log of the check's start-up of the game, while the platform has it.
+std::string gLogPath;
+
 int CheckMain(TApplication* application, const char*)
 {
+    gLogPath = GetLogPath().c_str();
     // The opener is no file of the author's folder: the file layer serves it from memory, once
     // the platform has mapped the folder.
     RegisterMemoryFileName(TString("assets/") + kOpener, gOpenerText.data(),
@@ -283,9 +308,38 @@ int CheckMain(TApplication* application, const char*)
     return 0;
 }
 
+// Why the game ended before the location came to play, as its log says it: the line that says
+// the game stops (a script that failed), or else its last error line (a fatal report's); empty
+// when the log says neither.
+std::string WhyItStopped(const std::string& log)
+{
+    std::ifstream in(log);
+    std::string stops;
+    std::string last;
+    for (std::string line; std::getline(in, line);)
+    {
+        // After the time the line was written.
+        const size_t said = line.find(": ");
+        const std::string text = said == std::string::npos ? line : line.substr(said + 2);
+        if (stops.empty() && text.find("the game stops") != std::string::npos)
+            stops = text;
+        if (text.rfind("ERROR:", 0) == 0)
+            last = text;
+    }
+    std::string why = stops.empty() ? last : stops;
+    while (why.rfind("ERROR:", 0) == 0)
+        why = why.substr(why.find_first_not_of(' ', 6) == std::string::npos
+                             ? why.size()
+                             : why.find_first_not_of(' ', 6));
+    // The source's own place is the engine's, not the author's.
+    const size_t source = why.find("   FILE:");
+    return source == std::string::npos ? why : why.substr(0, source);
+}
+
 // One start of the game on the location, `session` run once it is in play; false when the game
-// could not be started.
-void RunSession(const std::string& assets, const std::string& location, Session session)
+// could not be started. `stopped` takes the game's word on why it ended before play.
+void RunSession(const std::string& assets, const std::string& location, Session session,
+                std::string* stopped = nullptr)
 {
     namespace fs = std::filesystem;
     const fs::path root = fs::absolute(fs::path(assets)).parent_path();
@@ -298,7 +352,9 @@ void RunSession(const std::string& assets, const std::string& location, Session 
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (std::getenv("SDL_AUDIODRIVER") == nullptr)
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-    gLocationText = "TutorialTable = function() return nil end\nReadFile(\"" + location + "\")\n";
+    // The location's own script, with the game's tables (its tutorial prompts among them, which
+    // the player of the check has all seen).
+    gLocationText = "ReadFile(\"" + location + "\")\n";
     // The first screen stays empty under the location, which opens over it as often as the
     // check asks: its close never ends the program.
     gOpenerText = "-- the location check's first screen\n";
@@ -311,7 +367,10 @@ void RunSession(const std::string& assets, const std::string& location, Session 
     gSession = &session;
     const std::string commandLine =
         "--multiple -wd=" + root.string() + " options=start=" + std::string(kOpener);
+    gLogPath.clear();
     PlatformMain(nullptr, nullptr, commandLine.c_str(), 1, &CheckMain, false);
+    if (stopped != nullptr && !gLogPath.empty())
+        *stopped = WhyItStopped(gLogPath);
     gSession = nullptr;
     UnlinkGameFromPlatform();
     ClearConfig();
@@ -356,20 +415,24 @@ std::optional<TPoint> FindPoint(TRect rect, int bottom, const std::function<bool
     return std::nullopt;
 }
 
-// What the road gives a plain click at `point` of the shown scene, with nothing in the hand: an
-// object lying there, else the first item found there, else the last area drawn there.
+// What the road gives a plain click at `point` of the shown scene: an object lying there while the
+// hand is free (or holds one that nothing else takes back, which a click trades), else the first
+// item found there, else the last area drawn there.
 const void* TakerOfClick(Gameplay& gameplay, TPoint point)
 {
     GameplayScene* scene = gameplay.GetActiveScene();
     if (scene == nullptr)
         return nullptr;
     const TVec2 at(static_cast<float>(point.x), static_cast<float>(point.y));
-    const std::vector<GameplayInventory*> lying = scene->GetInventoryAt(at);
+    const GameplayInventory* held = gameplay.GetHeldInventory();
+    const bool trades = held != nullptr && !held->CanBePlacedInHud() &&
+                        gameplay.FindScene(held->GetHomeScene()) == nullptr;
+    const std::vector<GameplayInventory*> lying =
+        held == nullptr || trades ? scene->GetInventoryAt(at) : std::vector<GameplayInventory*>();
     for (auto it = lying.rbegin(); it != lying.rend(); ++it)
     {
         GameplayArea* holder = scene->FindAreaHolding(*it);
-        if (*it != gameplay.GetHeldInventory() &&
-            (holder == nullptr || !holder->HoldsCorrectInventory()))
+        if (*it != held && (holder == nullptr || !holder->HoldsCorrectInventory()))
             return *it;
     }
     for (GameplayItem* item : scene->GetItems())
@@ -391,6 +454,34 @@ bool AreaOpen(const GameplayArea& area)
     return (area.GetFlags() & GameplayEntity::kActive) != 0;
 }
 
+// Whether a click takes `area` of the shown scene: a point of it on the picture above the HUD's
+// bar where the scene gives the click to it (a way drawn under the bar, or under what takes the
+// clicks there, is never walked).
+bool TakesAClick(Gameplay& gameplay, GameplayArea& area)
+{
+    return FindPoint(area.GetRect(TDrawSpec()), kPictureBottom,
+                     [&](TPoint p) { return TakerOfClick(gameplay, p) == &area; })
+        .has_value();
+}
+
+// The ways switched on where play stands (the game switches a completed area off), each of the
+// shown scene noted in `clicks` as a click takes it or not.
+std::set<std::string> OpenWays(Gameplay& gameplay, const std::vector<Way>& ways, Clicks& clicks)
+{
+    std::set<std::string> open;
+    GameplayScene* shown = gameplay.GetActiveScene();
+    for (const Way& way : ways)
+    {
+        GameplayArea* area = gameplay.FindArea(TString(way.area.c_str()));
+        if (area == nullptr || !AreaOpen(*area))
+            continue;
+        open.insert(way.area);
+        if (shown != nullptr && shown->GetName() == TString(way.from.c_str()))
+            clicks[way.area] = TakesAClick(gameplay, *area);
+    }
+    return open;
+}
+
 GameplayArea* AreaInScene(Gameplay& gameplay, const std::string& name)
 {
     GameplayScene* scene = gameplay.GetActiveScene();
@@ -407,10 +498,36 @@ std::string SceneName(Gameplay& gameplay)
     return gameplay.GetActiveScene() != nullptr ? gameplay.GetActiveScene()->GetName().c_str() : "";
 }
 
-// What tells two moments of play apart: the record without its play time.
+// What tells two moments of play apart: the record without its play time, nor the highlight of
+// the area the pointer rests on. A used object's bytes are said as the game reads them back (used,
+// and nothing else), since in play they still hold where it last was.
 std::string KeyOf(Gameplay& gameplay)
 {
-    const std::vector<uint8_t> record = gameplay.RecordNow();
+    std::vector<std::pair<GameplayArea*, uint8_t>> lit;
+    for (const std::shared_ptr<GameplayScene>& scene : gameplay.GetScenes())
+        for (GameplayArea* area : scene->GetAreas())
+            if ((area->GetFlags() & GameplayArea::kHilighted) != 0)
+            {
+                lit.emplace_back(area, area->GetFlags());
+                area->SetFlags(static_cast<uint8_t>(area->GetFlags() & ~GameplayArea::kHilighted));
+            }
+    std::vector<uint8_t> record = gameplay.RecordNow();
+    for (const auto& [area, flags] : lit)
+        area->SetFlags(flags);
+    size_t at = Gameplay::kRecordHeadBytes +
+                (gameplay.GetHud() != nullptr ? gameplay.GetHud()->GetSavedStateSize() : 0);
+    for (size_t n = 0; n < gameplay.GetInventory().size(); ++n)
+    {
+        if (at + GameplayInventory::kSavedStateSize > record.size())
+            break;
+        if ((record[at] & GameplayInventory::kUsed) != 0)
+        {
+            std::fill_n(record.begin() + static_cast<std::ptrdiff_t>(at),
+                        GameplayInventory::kSavedStateSize, 0);
+            record[at] = GameplayInventory::kUsed;
+        }
+        at += GameplayInventory::kSavedStateSize;
+    }
     return record.size() > 4 ? std::string(record.begin() + 4, record.end()) : std::string();
 }
 
@@ -449,6 +566,7 @@ std::string WalkTo(Driver& driver, const std::string& scene, const std::vector<W
             return std::string();
         // The ways open now, scene by scene, as the runner holds them.
         std::map<std::string, std::string> firstWay{{here, ""}};
+        const std::set<std::string> open = OpenWays(*gameplay, ways, driver.WayClicks());
         std::deque<std::string> queue{here};
         while (!queue.empty() && firstWay.count(scene) == 0)
         {
@@ -456,9 +574,8 @@ std::string WalkTo(Driver& driver, const std::string& scene, const std::vector<W
             queue.pop_front();
             for (const Way& way : ways)
             {
-                GameplayArea* area = gameplay->FindArea(TString(way.area.c_str()));
-                if (!way.plain || way.from != from || firstWay.count(way.to) != 0 ||
-                    area == nullptr || !AreaOpen(*area))
+                if (way.from != from || firstWay.count(way.to) != 0 ||
+                    !Walked(way, open, driver.WayClicks()))
                     continue;
                 firstWay[way.to] = from == here ? way.area : firstWay[from];
                 queue.push_back(way.to);
@@ -571,6 +688,19 @@ std::string MakeStep(Driver& driver, const Step& step, const std::vector<Way>& w
             return "item " + step.name + ": the game's click on it did not find it";
         return std::string();
     }
+    if (step.kind == "take")
+    {
+        GameplayInventory* object = gameplay.FindInventory(name);
+        if (object == nullptr || (object->GetFlags() & GameplayInventory::kInScene) == 0)
+            return "inventory " + step.name + ": it does not lie in scene " + SceneName(gameplay);
+        said = TakeObject(driver, step.name);
+        if (!said.empty())
+            return said;
+        if (!driver.Settle() && !driver.Finished())
+            return "inventory " + step.name +
+                   ": the game's play did not come to rest after it was taken up";
+        return std::string();
+    }
     if (step.kind == "area" || step.kind == "use")
     {
         if (step.kind == "use")
@@ -678,16 +808,48 @@ std::vector<Step> Moves(Gameplay& gameplay, const std::map<std::string, std::str
     const std::string here = scene->GetName().c_str();
     if (gameplay.GetDeferredEvent() != nullptr)
         return {{"armed", gameplay.GetDeferredEvent()->GetName().c_str(), "", ""}};
+    // The objects lying here that a free hand takes up: one only the hand holds, to carry it to
+    // where it is used, and any that lies over an item no click reaches, which a click finds
+    // while the object is held.
+    std::vector<GameplayInventory*> lying;
+    if (gameplay.GetHeldInventory() == nullptr)
+        for (GameplayInventory* object : scene->GetPlacedInventory())
+        {
+            GameplayArea* holder = scene->FindAreaHolding(object);
+            if ((object->GetFlags() & GameplayInventory::kShown) != 0 &&
+                (holder == nullptr || !holder->HoldsCorrectInventory()))
+                lying.push_back(object);
+        }
+    std::set<GameplayInventory*> covering;
     for (GameplayItem* item : scene->GetItems())
     {
         if ((item->GetFlags() & GameplayEntity::kActive) == 0 || item->IsFound())
             continue;
+        const TRect box = item->GetPictureBox();
+        if (!FindPoint(box, kPictureBottom,
+                       [&](TPoint p) { return TakerOfClick(gameplay, p) == item; }))
+        {
+            for (GameplayInventory* object : lying)
+            {
+                const TRect over = object->GetRect();
+                if (box.left < over.right && over.left < box.right && box.top < over.bottom &&
+                    over.top < box.bottom)
+                    covering.insert(object);
+            }
+            continue;
+        }
         GameplayInventory* object = gameplay.FindInventory(item->GetInventoryName());
         const Step find{"item", item->GetName().c_str(), "", here};
+        // A find that runs nothing changes nothing but itself: where it is made among the
+        // other moves is no choice.
         if (object != nullptr && object->GetEventName().Length() == 0)
             return {find};
         moves.push_back(find);
     }
+    std::vector<Step> takes;
+    for (GameplayInventory* object : lying)
+        if (!object->CanBePlacedInHud() || covering.count(object) != 0)
+            takes.push_back({"take", object->GetName().c_str(), "", here});
     std::vector<Step> walks;
     std::vector<Step> talks;
     const std::vector<GameplayInventory*> usable = UsableObjects(gameplay);
@@ -720,12 +882,15 @@ std::vector<Step> Moves(Gameplay& gameplay, const std::map<std::string, std::str
             (needs != nullptr && (needs->GetFlags() & GameplayArea::kCompleted) != 0))
             moves.push_back({"puzzle", here, solve->second.substr(0, tab), here});
     }
-    // A hand that holds an object the strip does not take lets go of it at a click on nothing.
-    GameplayInventory* held = gameplay.GetHeldInventory();
-    if (held != nullptr && !held->CanBePlacedInHud())
+    // A hand that holds an object lets go of it at a click on nothing: in its scene the object
+    // lies where the hand was, away from it the strip takes it, or, one the strip does not take,
+    // its scene.
+    if (GameplayInventory* held = gameplay.GetHeldInventory())
         talks.push_back({"letgo", held->GetName().c_str(), "", here});
     // A walk changes nothing but the scene shown, and a click that only talks changes nothing
-    // the record holds: what can be done here is tried first.
+    // the record holds: what can be done here is tried first, and an object is taken up to be
+    // carried once nothing else is left here.
+    moves.insert(moves.end(), takes.begin(), takes.end());
     moves.insert(moves.end(), walks.begin(), walks.end());
     moves.insert(moves.end(), talks.begin(), talks.end());
     return moves;
@@ -753,9 +918,9 @@ std::string LeftBehind(const std::set<std::string>& from, const std::set<std::st
     return lost.empty() ? lost : "turn walk\t" + scene + "\t" + lost;
 }
 
-// The scenes play can walk to from the one shown, through the ways the game has switched on.
-std::set<std::string> Reachable(Gameplay& gameplay, const std::vector<Way>& ways,
-                                const std::string& start)
+// The scenes play can walk to from `start`, through the ways `open` that a click takes.
+std::set<std::string> Reachable(const std::set<std::string>& open, const Clicks& clicks,
+                                const std::vector<Way>& ways, const std::string& start)
 {
     std::set<std::string> reach{start};
     std::deque<std::string> queue{start};
@@ -764,12 +929,8 @@ std::set<std::string> Reachable(Gameplay& gameplay, const std::vector<Way>& ways
         const std::string from = queue.front();
         queue.pop_front();
         for (const Way& way : ways)
-        {
-            GameplayArea* area = gameplay.FindArea(TString(way.area.c_str()));
-            if (way.plain && way.from == from && area != nullptr && AreaOpen(*area) &&
-                reach.insert(way.to).second)
+            if (way.from == from && Walked(way, open, clicks) && reach.insert(way.to).second)
                 queue.push_back(way.to);
-        }
     }
     return reach;
 }
@@ -821,12 +982,25 @@ Played SearchPlay(const std::string& assets, const std::string& location,
 {
     Played played;
     std::set<std::string> visited;
+    std::string stopped;
     Gameplay::SetEventWatch([&](const TString& name)
                             { played.facts.insert(std::string("ran ") + name.c_str()); });
     RunSession(
         assets, location,
         [&](Driver& driver)
         {
+            // Whatever the search comes to, the ways it saw no click take are facts of its play.
+            struct Noted
+            {
+                Driver& driver;
+                Played& played;
+                ~Noted()
+                {
+                    for (const auto& [way, taken] : driver.WayClicks())
+                        if (!taken)
+                            played.facts.insert("noclick " + way);
+                }
+            } noted{driver, played};
             played.opened = true;
             for (const Step& step : from)
             {
@@ -851,9 +1025,12 @@ Played SearchPlay(const std::string& assets, const std::string& location,
                 std::vector<Step> path;
                 std::vector<Step> moves;
                 size_t next = 0;
-                // Each move's turn: a way's walk is read where the moment is (it changes nothing
-                // but the scene); "play" where only the game's play of it tells.
+                // Each move's turn: "walk" for a way's walk, read from the ways open at the
+                // moment (it changes nothing but the scene) once the search has shown what it
+                // could; "play" where only the game's play of it tells.
                 std::vector<std::string> turns;
+                std::string scene;
+                std::set<std::string> open;
             };
             std::vector<Moment> stack;
             const auto arrive = [&](std::vector<Step> path) -> bool
@@ -863,17 +1040,21 @@ Played SearchPlay(const std::string& assets, const std::string& location,
                 if (!visited.insert(key).second)
                     return false;
                 Observe(gameplay, played.facts);
-                Moment moment{gameplay.RecordNow(),          key, std::move(path),
-                              Moves(gameplay, solves, ways), 0,   {}};
-                const std::set<std::string> here = Reachable(gameplay, ways, SceneName(gameplay));
+                Moment moment{gameplay.RecordNow(),
+                              key,
+                              std::move(path),
+                              Moves(gameplay, solves, ways),
+                              0,
+                              {},
+                              SceneName(gameplay),
+                              OpenWays(gameplay, ways, driver.WayClicks())};
                 for (const Step& move : moment.moves)
                 {
                     const auto way =
                         std::find_if(ways.begin(), ways.end(),
                                      [&](const Way& w) { return w.area == move.name; });
                     if (move.kind == "area" && way != ways.end() && way->plain)
-                        moment.turns.push_back(
-                            LeftBehind(here, Reachable(gameplay, ways, way->to), way->to));
+                        moment.turns.push_back("walk");
                     else if (move.kind == "letgo" || (move.kind == "area" && way != ways.end()))
                         moment.turns.push_back("play");
                     else
@@ -956,8 +1137,18 @@ Played SearchPlay(const std::string& assets, const std::string& location,
                 if (arrive(path))
                     at = stack.back().key;
             }
-            if (!played.finished)
+            // A search from a turn only judges that turn: its own turns are not looked for.
+            if (!played.finished || !from.empty())
                 return;
+            // The moments the order found passes through: a turn that comes back to one of them
+            // loses nothing.
+            std::set<std::string> ending;
+            for (const Moment& moment : stack)
+                ending.insert(moment.key);
+            std::set<std::string> shown;
+            for (const std::string& fact : played.facts)
+                if (fact.rfind("scene ", 0) == 0)
+                    shown.insert(fact.substr(6));
             // On the way to the end, the turns that could lose it: from each moment of the
             // order found, a click that takes the player to a scene from which no open way
             // leads back to scenes they could walk to, and a let-go that leaves the object
@@ -971,15 +1162,26 @@ Played SearchPlay(const std::string& assets, const std::string& location,
                     steps.push_back(move);
                     if (n + 1 == moment.next || moment.turns[n].empty())
                         continue;
-                    if (moment.turns[n] != "play")
+                    const Clicks& clicks = driver.WayClicks();
+                    // A walk into a scene play has not shown is played: only there does the game
+                    // show which of its ways a click takes.
+                    const auto way =
+                        std::find_if(ways.begin(), ways.end(),
+                                     [&](const Way& w) { return w.area == move.name; });
+                    if (moment.turns[n] == "walk" && way != ways.end() && shown.count(way->to) != 0)
                     {
-                        played.turns.push_back({std::move(steps), moment.turns[n]});
+                        const std::string fact =
+                            LeftBehind(Reachable(moment.open, clicks, ways, moment.scene),
+                                       Reachable(moment.open, clicks, ways, way->to), way->to);
+                        if (!fact.empty())
+                            played.turns.push_back({std::move(steps), fact});
                         continue;
                     }
                     if (!back(moment))
                         continue;
                     const std::set<std::string> before =
-                        Reachable(*driver.Play(), ways, SceneName(*driver.Play()));
+                        Reachable(OpenWays(*driver.Play(), ways, driver.WayClicks()), clicks, ways,
+                                  SceneName(*driver.Play()));
                     const std::string said = MakeStep(driver, move, ways);
                     at.clear();
                     if (!said.empty() || driver.Finished() || driver.Play() == nullptr)
@@ -989,18 +1191,46 @@ Played SearchPlay(const std::string& assets, const std::string& location,
                         continue;
                     }
                     Gameplay& gameplay = *driver.Play();
+                    shown.insert(SceneName(gameplay));
+                    if (ending.count(KeyOf(gameplay) + SceneName(gameplay)) != 0)
+                        continue;
                     std::string fact;
                     if (move.kind == "area")
-                        fact = LeftBehind(before, Reachable(gameplay, ways, SceneName(gameplay)),
+                        fact = LeftBehind(before,
+                                          Reachable(OpenWays(gameplay, ways, driver.WayClicks()),
+                                                    clicks, ways, SceneName(gameplay)),
                                           SceneName(gameplay));
                     else if (gameplay.GetHud() == nullptr ||
                              !gameplay.GetHud()->HasInventory(TString(move.name.c_str())))
                         fact = "turn letgo\t" + move.name;
+                    // Laid down where a click takes it up again, it is lost to no order; laid in
+                    // its scene away from here, it is not where the game's play walks there,
+                    // takes it up and comes back to the moment of the order it left.
+                    GameplayInventory* object = gameplay.FindInventory(TString(move.name.c_str()));
+                    if (move.kind == "letgo" && object != nullptr &&
+                        (object->GetFlags() & GameplayInventory::kInScene) != 0)
+                    {
+                        if (FindPoint(TRect(0, 0, 800, kPictureBottom), kPictureBottom,
+                                      [&](TPoint p)
+                                      { return TakerOfClick(gameplay, p) == object; }))
+                            continue;
+                        const std::string home = object->GetHomeScene().c_str();
+                        if (MakeStep(driver, {"take", move.name, "", home}, ways).empty() &&
+                            WalkTo(driver, moment.scene, ways).empty() &&
+                            driver.Play() != nullptr &&
+                            ending.count(KeyOf(*driver.Play()) + SceneName(*driver.Play())) != 0)
+                            continue;
+                        if (driver.Ended())
+                            return;
+                    }
                     if (!fact.empty())
                         played.turns.push_back({std::move(steps), fact});
                 }
-        });
+        },
+        &stopped);
     Gameplay::SetEventWatch(nullptr);
+    if (!played.opened)
+        played.stopped = stopped;
     played.states = visited.size();
     return played;
 }

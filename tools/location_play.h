@@ -13,7 +13,8 @@ namespace locationplay
 {
 
 // One move of the player. Kinds: "item" (a click that finds item `name`), "area" (a plain click
-// on area `name`), "use" (object `object` taken from where it is and used on area `name`),
+// on area `name`), "use" (object `object` taken from where it is and used on area `name`), "take"
+// (object `name` taken up into the hand from where it lies in the scene),
 // "puzzle" (the puzzle scene `scene` solved: its completion event `object` asked for), "armed" (a
 // click anywhere, taken by the event armed for it) and "letgo" (a click on nothing, which puts
 // back the object in the hand). `scene` is where the move is made; the play walks there first.
@@ -37,8 +38,10 @@ struct Way
 
 struct Played
 {
-    // The game opened the location and came to play.
+    // The game opened the location and came to play; where it did not, the game's word on why
+    // (its log's line), when it gave one.
     bool opened = false;
+    std::string stopped;
     // The location ended (its "scene_complete" ran).
     bool finished = false;
     // The steps of `from` the game took.
@@ -55,7 +58,8 @@ struct Played
     // "found <item>", "usable <object>" by the hand, "groupdone <group>" (its areas all done at
     // once), "rearms <event>" (a click for it comes back to the same moment, armed again) and
     // "departed <text>" (a use the game's play did not make, and why), "used <object>\t<area>"
-    // (a use that left the hand nothing to take again).
+    // (a use that left the hand nothing to take again), "noclick <area>" (a way switched on that
+    // no click takes where its scene was last shown).
     std::set<std::string> facts;
     // The turns met on the way to the end that may lose it, each the game's to judge by a search
     // from there: the steps to it (the turn last) and what it is ("turn walk\t<scene>\t<scenes

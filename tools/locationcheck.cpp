@@ -86,8 +86,12 @@ void JudgeByTheGame(const std::string& assets, const std::string& lint, const st
     };
     if (!searched.opened)
     {
-        lines.push_back("the game's play could not open the location, so its play is not "
-                        "judged: open it in the game to see why");
+        lines.push_back(searched.stopped.empty()
+                            ? "the game's play could not open the location, so its play is not "
+                              "judged: open it in the game to see why"
+                            : "the game's play could not open the location, so its play is not "
+                              "judged: the game said \"" +
+                                  searched.stopped + "\"");
         suspect(result.suspects);
         return;
     }
@@ -125,13 +129,32 @@ void JudgeByTheGame(const std::string& assets, const std::string& lint, const st
     std::set<std::string> said;
     for (const locationplay::Played::Turn& turn : searched.turns)
     {
-        if (said.count(turn.fact) != 0)
+        // A turn is said once, where it is first met: a walk into a scene ("turn walk\t<scene>"),
+        // a miss that lets go of an object ("turn letgo\t<object>").
+        const std::vector<std::string> fields = Fields(turn.fact);
+        if (fields.size() < 2)
+            continue;
+        const std::string which = fields[0] + "\t" + fields[1];
+        if (said.count(which) != 0)
             continue;
         const locationplay::Played from =
             locationplay::SearchPlay(assets, location, ways, solves, kMostStates, turn.steps);
-        if (!from.opened || from.finished || from.bounded || !from.departure.empty())
+        if (!from.opened || from.finished || !from.departure.empty())
             continue;
-        said.insert(turn.fact);
+        said.insert(which);
+        if (from.bounded)
+        {
+            lines.push_back(std::string("whether ") +
+                            (fields[0] == "turn walk" ? "going into scene "
+                                                      : "a miss that lets go of inventory ") +
+                            fields[1] +
+                            " on the way to the end loses the location is not judged: the game's "
+                            "own play from there explored " +
+                            std::to_string(from.states) +
+                            " moments and found no order that ends it, but did not explore every "
+                            "order, so the check does not judge it");
+            continue;
+        }
         // What all the play came to, for the ways into the scenes left behind.
         std::set<std::string> facts = searched.facts;
         facts.insert(from.facts.begin(), from.facts.end());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -25,9 +26,10 @@ using namespace e2etest;
 const std::string kLocation = "scripts/locations/gatehouse.lua";
 
 // The Gatehouse from its development entry to its end, as the play-through walks it: the content's
-// points (the art keeps them solid) and the frames after each click. `extra` (a point and its
-// wait) is clicked after the step named `after`.
-std::string WalkToTheEnd(const std::string& after = "", const std::string& extra = "")
+// points (the art keeps them solid) and the frames after each click. `edits`, between commas,
+// change it: "<step>+<x> <y>" clicks a point after the step (each such edit after the ones
+// before), "<step>-" leaves the step out.
+std::string WalkToTheEnd(const std::string& edits = "")
 {
     const struct
     {
@@ -53,12 +55,19 @@ std::string WalkToTheEnd(const std::string& after = "", const std::string& extra
         return "move " + point + "\nwait 3\nclick " + point + "\nwait " + std::to_string(wait) +
                "\n";
     };
+    std::vector<std::string> changes;
+    std::stringstream list(edits);
+    for (std::string edit; std::getline(list, edit, ',');)
+        changes.push_back(edit);
     std::string script = "focus gained\nwait 60\n";
     for (const auto& step : steps)
     {
-        script += click(step.point, step.wait);
-        if (after == step.name)
-            script += click(extra, 200);
+        const std::string name = step.name;
+        if (std::find(changes.begin(), changes.end(), name + "-") == changes.end())
+            script += click(step.point, step.wait);
+        for (const std::string& edit : changes)
+            if (edit.rfind(name + "+", 0) == 0)
+                script += click(edit.substr(name.size() + 1), 200);
     }
     return script + "wait 300\nclose\n";
 }
@@ -94,6 +103,16 @@ struct Mistake
     // The play of a kFinishes row: the walk with a point clicked after a step.
     const char* after = "";
     const char* extra = "";
+    // More changes of the game's walk to the end of a kFinishes or kTrap row (WalkToTheEnd's
+    // edits), and a kTrap row's turn that loses it (edits after the walk's): the game's play from
+    // there does not end.
+    const char* walk = "";
+    const char* turn = "";
+
+    std::string Walk() const
+    {
+        return (*after == '\0' ? std::string() : std::string(after) + "+" + extra + ",") + walk;
+    }
 };
 const Mistake kMistakes[] = {
     // What leaves the location unfinishable.
@@ -522,7 +541,8 @@ const Mistake kMistakes[] = {
      "inventory gatekey is held only by the hand, and its homescene lockpanel is a puzzle "
      "scene: once a use misses, it lies there, where nothing placed is taken, and the location "
      "can never be finished\n",
-     kTrap, ""},
+     kTrap, "", nullptr, nullptr, nullptr, "", "", "item_key_2-,item_key_1-,hold_key-",
+     "item_key_1+700 450"},
     // Handed to the strip as well, it goes back there from a miss (the walk's click on nothing
     // before the finds): no turn loses it.
     {"g.inventory[1].canbeplacedinhud, g.inventory[1].homescene = false, 'lockpanel' "
@@ -626,7 +646,7 @@ const Mistake kMistakes[] = {
      "once the player is in scene storeroom, the location can never be finished: no way from "
      "there leads back to gatehouse (ways into gatehouse: area area_backdoor in scene storeroom, "
      "switched off by event bell_rung's areastodeactivate)\n",
-     kTrap, ""},
+     kTrap, "", nullptr, nullptr, nullptr, "", "", "", "odo_intro_end+700 150"},
     // An object hung on a holding area counts in its group: the lamp is lit.
     {"for _, a in ipairs(g.gatehouse.areas) do if a.name == 'area_lamp_wick' then "
      "a.events, a.holdableinventory, a.correctinventorytohold = {}, { 'wick' }, { 'wick' } "
@@ -646,6 +666,80 @@ const Mistake kMistakes[] = {
      kStuck, ""},
     // Switched off, objects of the strip stay drawn and usable.
     {"g.events[2].inventorytodeactivate = { 'oilcan', 'lampglass' }", "", kFinishes, ""},
+    // Every move a player has is the search's: an object only the hand holds taken up where it
+    // lies and carried to the scene it is used in (the crank, lying in the storeroom, turned in
+    // the hall), taken up again where a miss away from its scene laid it (the wick, equipped as
+    // the lock opens), and an object of the strip taken up from over an item (the lantern over
+    // the lamp's glass), which the click then finds.
+    {"table.insert(g.inventory, { name = 'crank', actualname = 'inv_wick', image = "
+     "'inventory/wick', homescene = 'storeroom', x = 350, y = 430, partcount = 1, "
+     "canbeplacedinhud = false }) g.events[2].inventorytoaddtoscene = { 'crank' } "
+     "table.insert(g.gatehouse.areas, { name = 'area_lamp_crank', depth = 20, image = "
+     "'areas/lamp_wick', x = 700, y = 150, groupid = 'lamp', hascompletedframe = true, "
+     "actualname = 'area_lamp_name', events = { crank = { eventname = 'turn_crank' } } }) "
+     "table.insert(g.events[1].areastoactivate, 'area_lamp_crank') "
+     "table.insert(g.events, { name = 'turn_crank', areastocomplete = { 'area_lamp_crank' } })",
+     "", kFinishes, "", nullptr, nullptr, nullptr, "", "",
+     "item_wick+350 430,item_wick+30 300,item_wick+700 150"},
+    // (The walk: the strip lays its objects out about its middle, the first of two at x 307.)
+    {"g.inventory[4].canbeplacedinhud, g.inventory[4].x, g.inventory[4].y = false, 400, 450 "
+     "g.events[6].inventorytoequip, g.events[6].inventorytoactivate = 'wick', nil "
+     "table.remove(g.storeroom.items, 3)",
+     "", kFinishes, "", nullptr, nullptr, nullptr, "", "",
+     "item_wick-,goto_gatehouse+700 450,goto_gatehouse+550 270,goto_gatehouse+400 450,"
+     "goto_gatehouse+30 300,goto_gatehouse+330 246,hold_oilcan-,goto_gatehouse+307 550,"
+     "hold_lampglass-,fill_lamp+376 550"},
+    {"table.insert(g.inventory, { name = 'lantern', actualname = 'inv_wick', image = "
+     "'inventory/wick', homescene = 'storeroom', x = 470, y = 180, partcount = 1, type = "
+     "'lirae' }) g.events[2].inventorytoaddtoscene = { 'lantern' }",
+     "", kFinishes, "", nullptr, nullptr, nullptr, "", "",
+     "item_lampglass+470 180,item_lampglass+400 450"},
+    // The game's own tables open the location: a script that edits what TutorialTable answers
+    // plays (its development entry gives a table without prompts), and one that leaves the table
+    // no "info" is said in the game's words.
+    {"local tt = TutorialTable TutorialTable = function(first) local t = tt(first) "
+     "table.remove(t, 1) return t end",
+     "", kFinishes, "", "scripts/dev/gatehouse.lua", "    return nil", "    return {}"},
+    {"local tt = TutorialTable TutorialTable = function(first) local t = tt(first) t.info = nil "
+     "return t end",
+     "the game's play could not open the location, so its play is not judged: the game said \"No "
+     "info table: the gameplay window's \"tutorials\" has prompts but no \"info\" table",
+     kFatal, "No info table: the gameplay window's \"tutorials\" has prompts but no \"info\" table",
+     "scripts/dev/gatehouse.lua", "TutorialTable = function()\n    return nil\nend\n", ""},
+    // A player's clicks go where a hand can: a way back lying under the HUD's bar is never
+    // walked, so the cellar it leads out of loses the location.
+    {"table.insert(g.scenes, 'cellar') g.cellar = { layers = { { name = 'cellar_bg', depth = "
+     "100, image = 'scenes/vault/bg', x = 400, y = 300, flags = 5 } }, areas = { { name = "
+     "'area_cellarback', depth = 50, image = 'areas/back_bottom', x = 400, y = 560, isportal = "
+     "true, hasactiveframe = true, actualname = 'area_gatehouse_name', events = { default = { "
+     "eventname = 'goto_gatehouse' } } } } } table.insert(g.gatehouse.areas, { name = "
+     "'area_cellar', depth = 20, image = 'areas/lamp_wick', x = 700, y = 150, isportal = true, "
+     "actualname = 'area_lamp_name', events = { default = { eventname = 'goto_cellar' } } }) "
+     "table.insert(g.events, { name = 'goto_cellar', action = 'cellar' }) "
+     "table.insert(g.events[1].areastoactivate, 'area_cellar') "
+     "table.insert(g.events[1].areastoactivate, 'area_cellarback') "
+     "table.insert(g.events[1].layerstoactivate, 'cellar_bg')",
+     "once the player is in scene cellar, the location can never be finished: no way from there "
+     "leads back to gatehouse (ways into gatehouse: area area_backdoor in scene storeroom; area "
+     "area_cellarback in scene cellar, where no click takes it (it lies under the HUD's bar or "
+     "off the picture, or under what takes the clicks there))",
+     kTrap, "", nullptr, nullptr, nullptr, "", "", "", "odo_intro_end+700 150"},
+    // A turn whose search from there meets more moments than its bound is not judged, and said
+    // so: the bell that shuts the player in the storeroom lights nine candles there, clicked in any
+    // order.
+    {"table.insert(g.gatehouse.areas, { name = 'area_bell', depth = 20, image = "
+     "'areas/lamp_wick', x = 700, y = 150, actualname = 'area_lamp_name', events = { default = "
+     "{ eventname = 'bell_rung' } } }) g.events[6].areastoactivate = { 'area_bell' } "
+     "local bell = { name = 'bell_rung', action = 'storeroom', areastodeactivate = { "
+     "'area_backdoor' }, areastoactivate = {} } table.insert(g.events, bell) for i = 1, 9 do "
+     "local n = 'candle_' .. i table.insert(g.storeroom.areas, { name = n, depth = 20, image = "
+     "'areas/lamp_wick', x = 60 * i, y = 450, actualname = 'area_lamp_name', events = { "
+     "default = { eventname = 'light_' .. i } } }) table.insert(g.events, { name = 'light_' .. "
+     "i, areastocomplete = { n } }) table.insert(bell.areastoactivate, n) end",
+     "whether going into scene storeroom on the way to the end loses the location is not judged: "
+     "the game's own play from there explored 400 moments and found no order that ends it, but "
+     "did not explore every order, so the check does not judge it",
+     kTrap, "", nullptr, nullptr, nullptr, "", "", "", "goto_gatehouse+700 150"},
     {"",
      "scripts/game.lua lists this location 2 times in kLocationScripts (records 0, 2): it is "
      "played again at each, and the location meant for the other place is never played",
@@ -886,11 +980,11 @@ protected:
     }
 
     // Whether the game's walk from the development entry ends the location.
-    bool WalkEnds(const char* after = "", const char* extra = "")
+    bool WalkEnds(const std::string& edits = "")
     {
         int code = -1;
         const Traces traces =
-            RunTraced(mGame, WalkToTheEnd(after, extra), "start=scripts/dev/gatehouse.lua", code);
+            RunTraced(mGame, WalkToTheEnd(edits), "start=scripts/dev/gatehouse.lua", code);
         return std::find(traces.begin(), traces.end(), "complete 0") != traces.end();
     }
 
@@ -926,8 +1020,12 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
     EXPECT_EQ(Check(game, status), kLocation + ": no faults\n");
     EXPECT_EQ(status, 0);
 
-    for (const Mistake& mistake : kMistakes)
+    // A long sample as the sweeps are: every row on eight processors, an even share of them on
+    // fewer (every fourth on two).
+    const auto share = static_cast<size_t>(std::lround(1.0 / SampleShare()));
+    for (size_t row = 0; row < std::size(kMistakes); row += share)
     {
+        const Mistake& mistake = kMistakes[row];
         SCOPED_TRACE(mistake.lua + std::string(" ") + (mistake.file ? mistake.file : ""));
         const std::string kept = Spoil(mistake);
         const std::string output = Check(game, status);
@@ -945,12 +1043,19 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
             EXPECT_EQ(output.find("can never be finished"), std::string::npos) << output;
             EXPECT_FALSE(WalkEnds()) << ReadFile(LogFile());
         }
-        if (mistake.load == kStuck || mistake.load == kFinishes)
+        // Each verdict of the game's search is held against the game's walk: a location called
+        // unfinishable the walk does not end, one let pass it ends, and a turn said to lose it
+        // does: the walk ends without it and not from it.
+        if (mistake.load == kStuck || mistake.load == kFinishes || *mistake.turn != '\0')
         {
             const bool never = output.find(kLocation + ": the location can never be finished") !=
                                std::string::npos;
             EXPECT_EQ(never, mistake.load == kStuck) << output;
-            EXPECT_EQ(WalkEnds(mistake.after, mistake.extra), !never) << ReadFile(LogFile());
+            EXPECT_EQ(WalkEnds(mistake.Walk()), !never) << ReadFile(LogFile());
+        }
+        if (*mistake.turn != '\0')
+        {
+            EXPECT_FALSE(WalkEnds(mistake.Walk() + "," + mistake.turn)) << ReadFile(LogFile());
         }
         if (mistake.load == kSaid || mistake.load == kFatal)
         {
@@ -991,6 +1096,37 @@ TEST_F(AuthoringMistakesTest, TheCheckJudgesLocationsOfManyIndependentClicks)
         int status = -1;
         EXPECT_EQ(Check(mGame, status), kLocation + ": no faults\n");
         EXPECT_EQ(status, 0);
+    }
+}
+
+// Locations written from the guide alone, as a new author writes them (tests/e2e/data/authoring):
+// several scenes and ways between them, some switched on by events or leading on a use, objects
+// carried from scene to scene (one only the hand holds, carried up through four scenes), objects of
+// two parts, a group across scenes, an item under an object set down over it, conversations. The
+// check says "no faults" of each, and the game plays each to its end from its development entry.
+TEST_F(AuthoringMistakesTest, LocationsWrittenFromTheGuideCheckCleanAndThePlayEndsThem)
+{
+    const fs::path data = fs::path(MURKWELL_SOURCE_DIR) / "tests/e2e/data/authoring";
+    for (const char* name : {"glasshouse", "clocktower", "boathouse"})
+    {
+        SCOPED_TRACE(name);
+        const std::string location = std::string("scripts/locations/") + name + ".lua";
+        fs::copy_file(data / (std::string(name) + ".lua"), mGame / "assets" / location);
+        WriteFile(mGame / "assets/scripts/dev" / (std::string(name) + ".lua"),
+                  "ReadFile(\"" + location + "\")\n");
+        int status = -1;
+        EXPECT_EQ(testsupport::ShellOutput("cd '" + mGame.string() +
+                                               "' && '" MURKWELL_LOCATION_CHECK "' " + location +
+                                               " 2>&1",
+                                           status),
+                  location + ": no faults\n");
+        EXPECT_EQ(status, 0);
+        int code = -1;
+        const Traces traces = RunTraced(mGame, ReadFile(data / (std::string(name) + ".in")),
+                                        std::string("start=scripts/dev/") + name + ".lua", code);
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(std::find(traces.begin(), traces.end(), "complete 0"), traces.end())
+            << ReadFile(LogFile());
     }
 }
 

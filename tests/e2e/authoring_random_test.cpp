@@ -108,14 +108,16 @@ struct Event
     std::string next;
 };
 
-// One move of the writer's order: an item found, an object used on an area, an area clicked.
+// One move of the writer's order: an item found, an object used on an area, an area clicked; or
+// a walk into a scene (named), which the check says loses the location.
 struct Move
 {
     enum Kind
     {
         kFind,
         kUse,
-        kClick
+        kClick,
+        kWalk
     } kind;
     std::string name;
 };
@@ -613,6 +615,11 @@ std::string Script(const fs::path& assets, const Location& l, const std::vector<
     };
     for (const Move& move : order)
     {
+        if (move.kind == Move::kWalk)
+        {
+            walk(move.name);
+            continue;
+        }
         if (move.kind == Move::kFind)
         {
             const Item& item = *l.FindItem(move.name);
@@ -678,6 +685,7 @@ protected:
         // scenes its finds are made in, until one finishes.
         bool finished = false;
         unsigned runs = 0;
+        unsigned ending = 0;
         WalkedOrder(l, 0, runs);
         const unsigned orders = l.spoil.starts_with("way ") ? 1U << runs : 1U;
         for (unsigned choice = 0; choice < orders && !finished; ++choice)
@@ -690,6 +698,7 @@ protected:
                 RunTraced(mGame, Script(mGame / "assets", l, WalkedOrder(l, choice, runs)),
                           "start=" + kLocation, code);
             finished = Completed(traces);
+            ending = choice;
             // No spoil ends the game as the location loads.
             EXPECT_EQ(code, 0) << ReadFile(LogFile());
         }
@@ -700,6 +709,36 @@ protected:
                       << std::endl;
         EXPECT_TRUE(judged) << output;
         EXPECT_TRUE(status == 0 || status == 1) << output;
+        // A walk the check says loses the location does, from some moment of the writer's order:
+        // there the game's play goes into the scene, back to the hub and into it again (a way
+        // back may be walked once), and its play of the rest of the order does not end the
+        // location (the latest such moment first, where the turn is likeliest taken).
+        const std::string turn = kLocation + ": once the player is in scene ";
+        for (size_t at = output.find(turn); finished && at != std::string::npos;
+             at = output.find(turn, at + 1))
+        {
+            const size_t from = at + turn.size();
+            const std::string scene = output.substr(from, output.find(',', from) - from);
+            bool loses = false;
+            const std::vector<Move> order = WalkedOrder(l, ending, runs);
+            for (size_t moment = order.size() + 1; moment-- > 0 && !loses;)
+            {
+                std::vector<Move> turned = order;
+                turned.insert(turned.begin() + static_cast<std::ptrdiff_t>(moment),
+                              {Move{Move::kWalk, scene}, Move{Move::kWalk, "dev_a"},
+                               Move{Move::kWalk, scene}});
+                std::error_code gone;
+                fs::remove_all(mRoot / "data", gone);
+                int code = -1;
+                loses = !Completed(RunTraced(mGame, Script(mGame / "assets", l, turned),
+                                             "start=" + kLocation, code));
+            }
+            EXPECT_TRUE(loses) << "the check says a walk into scene " << scene
+                               << " loses the location, and the game's play ends it after that "
+                                  "walk at every moment of the writer's order:\n"
+                               << output;
+            ++mVerdicts["turns held"];
+        }
         if (never)
         {
             EXPECT_FALSE(finished) << "the check calls unfinishable what the game finished:\n"

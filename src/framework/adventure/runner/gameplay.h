@@ -46,6 +46,9 @@ class Gameplay : public GameWindow
 public:
     // Counts, indices and name lengths of the location's record take one byte each.
     static constexpr size_t kMostARecordByteHolds = 255;
+    // The record's head: the play time and the indices of the scene shown, the event pending and
+    // the area last clicked. The HUD's bytes follow, then each inventory object's.
+    static constexpr size_t kRecordHeadBytes = 7;
     // The gameplay states; the game adds 3, 10, 11 and 12.
     enum : int32_t
     {

@@ -29,8 +29,7 @@ namespace
 
 const char kGameplaySavedStateSource[] = "gameplay";
 const char kRecordKey[] = "gamedata";
-// Play time and the three indices.
-constexpr size_t kRecordHead = 7;
+constexpr size_t kRecordHead = Gameplay::kRecordHeadBytes;
 constexpr size_t kMaxByteField = Gameplay::kMostARecordByteHolds;
 // An event armed for the next click while another is pending as well lies in the scenes'
 // pending-dialog bytes, whose reader looks only at their lowest bit: the seven above it in the
