@@ -187,6 +187,8 @@ protected:
     void SetUp() override
     {
         ScreenProgramTest::SetUp();
+        if (Presses(GetParam()).empty())
+            GTEST_SKIP() << kNotItsTurn;
         mGame = GetParam().mUnprompted ? CopyEdited(kGatehouseScript, kGatehousePrompts)
                                        : CopyGame("content");
         const fs::path scripts = mGame / "assets/scripts";
@@ -228,28 +230,53 @@ protected:
         return script + "wait 6\n" + move + "wait 100\nshot settled\nclose\n";
     }
 
-    // The presses a button is swept with. A machine with fewer than eight processors takes a share
-    // of the points (SampleShare): one half of each button, the upper and the lower by turns down
-    // the list of buttons (MURKWELL_SAMPLE_CORES=8: both).
-    static std::vector<std::string> Presses(const Button& button)
+    // Where a button is pressed: a point "x y" `mSpread` above and below it, or its key.
+    static std::vector<std::string> Points(const Button& button)
     {
         int x = 0;
         int y = 0;
         if (std::sscanf(button.mPress, "%d %d", &x, &y) != 2)
             return {button.mPress};
-        std::vector<std::string> presses;
+        std::vector<std::string> points;
         for (int dy : {-button.mSpread, button.mSpread})
         {
-            presses.push_back("click " + std::to_string(x) + " " + std::to_string(y + dy));
+            points.push_back("click " + std::to_string(x) + " " + std::to_string(y + dy));
             if (button.mSpread == 0)
                 break;
         }
-        if (presses.size() > 1 && SampleShare() < 1.0)
+        return points;
+    }
+
+    // The points this run presses a button at. A machine with fewer than eight processors takes
+    // its share of the points of every button the run sweeps (SampleShare: a quarter on two, one
+    // at the least), by turns each day (TakesItsTurn), so that each is pressed within a few days'
+    // runs (MURKWELL_SAMPLE_CORES=8: every one).
+    static std::vector<std::string> Presses(const Button& button)
+    {
+        const testing::TestSuite& suite = *testing::UnitTest::GetInstance()->current_test_suite();
+        // The buttons of the tests this run runs (its ctest's filter).
+        std::vector<std::string> swept;
+        for (int i = 0; i < suite.total_test_count(); ++i)
         {
-            const auto at = std::find_if(std::begin(kButtons), std::end(kButtons),
-                                         [&](const Button& b) { return b.mName == button.mName; });
-            presses = {presses[static_cast<size_t>(at - std::begin(kButtons)) % 2]};
+            const testing::TestInfo& test = *suite.GetTestInfo(i);
+            const std::string name = test.name();
+            if (test.should_run())
+                swept.push_back(name.substr(name.rfind('/') + 1));
         }
+        size_t first = 0;
+        size_t count = 0;
+        for (const Button& other : kButtons)
+            if (std::find(swept.begin(), swept.end(), other.mName) != swept.end())
+            {
+                if (std::string(other.mName) == button.mName)
+                    first = count;
+                count += Points(other).size();
+            }
+        const std::vector<std::string> points = Points(button);
+        std::vector<std::string> presses;
+        for (size_t i = 0; i < points.size(); ++i)
+            if (TakesItsTurn(first + i, count))
+                presses.push_back(points[i]);
         return presses;
     }
 

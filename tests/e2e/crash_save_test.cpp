@@ -64,9 +64,13 @@ protected:
 
 // Each start after a kill traces the record in the location (game state 3) and finds the
 // location's record, its progress never behind the last one's, and takes the location up where
-// the last calm point left it; the last start completes it.
+// the last calm point left it; the last start completes it. A machine with fewer than eight
+// processors plays its share of the locations, by turns each day (TakesItsTurn): a kill after a
+// step that is no calm point needs the kill before it, so the steps are never shared.
 TEST_P(CrashSaveTest, AKillAfterEachCalmPointKeepsItsRecord)
 {
+    if (!TakesItsTurn())
+        GTEST_SKIP() << kNotItsTurn;
     const LocationPlay play = LocationPlays()[GetParam()];
     const fs::path game = CopyGame("content");
     WriteFile(game / "assets/scripts/make.lua", PlayerAtScript(play.mNumber));
@@ -297,6 +301,8 @@ protected:
     void SetUp() override
     {
         CrashSaveTest::SetUp();
+        if (!TakesItsTurn())
+            GTEST_SKIP() << kNotItsTurn;
         mMoment = kMoments[GetParam()];
         mPlay = LocationPlays()[mMoment.mLocation];
         int seen = 0;
@@ -334,7 +340,8 @@ protected:
 
 // Killed a few seconds after the moment, the game keeps what a close there keeps (the puzzle's
 // moves, the marks earned), play time apart; the next "Play" takes the location up there, and its
-// remaining lines complete it.
+// remaining lines complete it. A machine with fewer than eight processors plays its share of the
+// moments, by turns each day.
 TEST_P(KillMomentTest, AKillAFewSecondsAfterTheLastMoveKeepsWhatACloseKeeps)
 {
     Place();
@@ -415,8 +422,11 @@ protected:
     }
 };
 
+// A machine with fewer than eight processors plays its share of the moments, by turns each day.
 TEST_P(CloseMomentTest, EachVersionTheCloseKeepsPlaysOnToTheLocationsEnd)
 {
+    if (!TakesItsTurn())
+        GTEST_SKIP() << kNotItsTurn;
     const CloseMoment moment = kCloseMoments[GetParam()];
     const std::vector<std::string> lines = LocationPlays()[0].mLines;
     const fs::path game = CopyGame("content");

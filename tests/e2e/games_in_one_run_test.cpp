@@ -15,11 +15,12 @@ namespace
 using namespace e2etest;
 
 // Games after the first, each measured at the menu against the first: five, of which a machine
-// with fewer than eight processors takes a share, two at the least (SampleShare; on two
-// processors two, MURKWELL_SAMPLE_CORES=8 all five).
+// with fewer than eight processors takes a share, one at the least (SampleShare; on two
+// processors one, MURKWELL_SAMPLE_CORES=8 all five). The heap's growth this guards showed after
+// the second game already.
 int LaterGames()
 {
-    return std::max(2, static_cast<int>(std::lround(5 * SampleShare())));
+    return std::max(1, static_cast<int>(std::lround(5 * SampleShare())));
 }
 // How far above the first game's the resident memory at a later menu may be, in KiB. The heap used
 // to keep what closed screens freed, spread where the next screen's blocks did not all fit, and

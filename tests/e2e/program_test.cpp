@@ -958,4 +958,34 @@ TEST(LoadClockTest, ALoadPastTheCoresSlowsTheLimitsInProportion)
     EXPECT_EQ(CoreShare("16.00", 0), 1.0) << "no count of cores";
 }
 
+// Runs that take turns: each day its share of them (one at the least), spread over the list, and
+// every run within as many days as there are runs; the whole list at a share of one.
+TEST(SampleTurnsTest, EachDayTakesItsShareAndEveryRunHasItsDay)
+{
+    for (const double share : {1.0 / 8, 1.0 / 4, 3.0 / 8, 1.0 / 2, 1.0})
+        for (const size_t count : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 71u})
+        {
+            SCOPED_TRACE(std::to_string(count) + " runs at a share of " + std::to_string(share));
+            const size_t each = std::clamp<size_t>(std::lround(count * share), 1, count);
+            std::vector<bool> played(count, false);
+            for (size_t day = 19000; day < 19000 + count; ++day)
+            {
+                std::vector<size_t> taken;
+                for (size_t index = 0; index < count; ++index)
+                    if (TakesItsTurnOn(day, index, count, share))
+                    {
+                        taken.push_back(index);
+                        played[index] = true;
+                    }
+                ASSERT_EQ(taken.size(), each) << "day " << day;
+                for (size_t i = 0; i < taken.size(); ++i)
+                {
+                    const size_t next = i + 1 < taken.size() ? taken[i + 1] : taken[0] + count;
+                    EXPECT_LE(next - taken[i], (count + each - 1) / each) << "day " << day;
+                }
+            }
+            EXPECT_EQ(std::count(played.begin(), played.end(), false), 0);
+        }
+}
+
 } // namespace

@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -64,23 +65,72 @@ inline uint32_t LoadTimeMs()
     return static_cast<uint32_t>(clock);
 }
 
+// The processors the tests may run on (`taskset` and CI limit them).
+inline long UsableProcessors()
+{
+    cpu_set_t usable;
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0)
+        return CPU_COUNT(&usable);
+    return std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+}
+
 // The share of a long sample (the close sweep's, the click sweep's, the version sweep's, the games
-// in one run) that a run takes: the samples were sized for eight processors, and a machine with
-// fewer takes a proportional share of their frames, points, versions or games (a quarter on two),
-// so that `make ci` keeps its time there. The processors are those the tests may run on (`taskset`
-// and CI limit them), or MURKWELL_SAMPLE_CORES when set; from eight up the whole sample.
+// in one run, the runs that take turns below) that a run takes: the samples were sized for eight
+// processors, and a machine with fewer takes a proportional share of their frames, points,
+// versions, games or runs (a quarter on two), so that `make ci` keeps its time there. The
+// processors are those the tests may run on, or MURKWELL_SAMPLE_CORES when set; from eight up the
+// whole sample.
 inline double SampleShare()
 {
     long cores = 0;
     if (const char* set = std::getenv("MURKWELL_SAMPLE_CORES"))
         cores = std::strtol(set, nullptr, 10);
-    cpu_set_t usable;
-    if (cores <= 0 && sched_getaffinity(0, sizeof usable, &usable) == 0)
-        cores = CPU_COUNT(&usable);
     if (cores <= 0)
-        cores = static_cast<long>(std::thread::hardware_concurrency());
+        cores = UsableProcessors();
     return std::clamp(static_cast<double>(cores) / 8.0, 1.0 / 8.0, 1.0);
 }
+
+// Whether the `index`-th of `count` long runs that cannot each be cut short (whole games, kills
+// and closes at chosen moments) is played on day `day` by a machine that takes `share` of them:
+// every one at a share of one; else the share (one at the least), spread evenly over the list and
+// moved on by one each day, so that every run is played within `count` days.
+inline bool TakesItsTurnOn(size_t day, size_t index, size_t count, double share)
+{
+    const auto taken = std::max<size_t>(1, std::lround(static_cast<double>(count) * share));
+    if (taken >= count)
+        return true;
+    const size_t from = (index + count - day % count) % count;
+    for (size_t turn = 0; turn < taken; ++turn)
+        if (turn * count / taken == from)
+            return true;
+    return false;
+}
+
+// The same on this machine today: from eight processors every run, on two a quarter of them.
+inline bool TakesItsTurn(size_t index, size_t count)
+{
+    return TakesItsTurnOn(static_cast<size_t>(std::time(nullptr) / 86400), index, count,
+                          SampleShare());
+}
+
+// The same for the current test among its suite's tests (its list of runs, a ctest each). A
+// test's name says whether it ran.
+inline bool TakesItsTurn()
+{
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    const testing::TestSuite& suite = *unit.current_test_suite();
+    const auto count = static_cast<size_t>(suite.total_test_count());
+    size_t index = 0;
+    while (index < count && suite.GetTestInfo(static_cast<int>(index)) != unit.current_test_info())
+        ++index;
+    return TakesItsTurn(index, count);
+}
+
+// Said by a run that skips when it does not take its turn.
+constexpr const char* kNotItsTurn =
+    "not this run's turn: a machine with fewer than eight processors "
+    "plays a share of these runs by the day "
+    "(MURKWELL_SAMPLE_CORES=8 plays every one)";
 
 // Whether the process has the file open (a copy waiting for a lock holds its lock file open).
 inline bool HoldsOpen(int pid, const fs::path& file)

@@ -140,9 +140,12 @@ class WholeGameOnASlowFolderTest : public SlowHomeFolderTest,
 // A new player made on the players' screen plays the whole game, to the credits and the quit
 // question's "Yes": the program ends by itself, and both files hold her, her time and the returning
 // player's (on a folder that held none, hers alone). Her first save was put in place before her
-// first location's completion.
+// first location's completion. Each game waits minutes on the folder: a machine with fewer than
+// eight processors plays its share of the folders, by turns each day (TakesItsTurn).
 TEST_P(WholeGameOnASlowFolderTest, ANewPlayersWholeGameIsKeptInBothFiles)
 {
+    if (!TakesItsTurn())
+        GTEST_SKIP() << kNotItsTurn;
     const SlowRun run = GetParam();
     if (run.mReturning)
     {

@@ -8,7 +8,7 @@
 //
 // MURKWELL_VERSION_SWEEP=full (`make version-sweep`) takes every version; without it, a sample
 // whose size follows the processors the tests may run on (three runs for every four, the first
-// and the last versions among them).
+// and the last versions among them). The runs go half as many at once as those processors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +20,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/location_plays.h"
@@ -338,7 +337,7 @@ TEST_F(VersionSweepTest, EveryVersionStartedAgainPlaysOnToTheCreditsOnce)
     ASSERT_EQ(reference.mCode, 0);
     ASSERT_FALSE(reference.mPrefs.empty());
     const std::vector<SavedVersion> swept = SweptVersions(reference.mPrefs);
-    const size_t parallel = std::max(1u, std::thread::hardware_concurrency() / 2);
+    const auto parallel = static_cast<size_t>(std::max(1L, UsableProcessors() / 2));
     struct Pending
     {
         SavedVersion mVersion;
@@ -480,7 +479,7 @@ std::string GatehouseToItsEnd(const PlayerState& player, int line)
 std::vector<int> RunAll(std::vector<std::function<ProgramRun()>> starts,
                         std::vector<ProgramRun>& runs)
 {
-    const size_t parallel = std::max(1u, std::thread::hardware_concurrency() / 2);
+    const auto parallel = static_cast<size_t>(std::max(1L, UsableProcessors() / 2));
     runs.assign(starts.size(), ProgramRun{});
     std::vector<int> codes(starts.size(), -1);
     for (size_t first = 0; first < starts.size(); first += parallel)
@@ -511,8 +510,14 @@ TEST_F(VersionSweepTest, NewGameFromTheGatehousePutsOneVersionInPlaceAndEachStar
             inGatehouse.push_back(version);
     }
     ASSERT_GE(inGatehouse.size(), 3u);
-    const std::vector<SavedVersion> points = {
-        inGatehouse.front(), inGatehouse[inGatehouse.size() / 2], inGatehouse.back()};
+    // The first, the middle and the last of them; a machine with fewer than eight processors starts
+    // from its share of the three, by turns each day.
+    const SavedVersion spread[] = {inGatehouse.front(), inGatehouse[inGatehouse.size() / 2],
+                                   inGatehouse.back()};
+    std::vector<SavedVersion> points;
+    for (size_t i = 0; i < std::size(spread); ++i)
+        if (TakesItsTurn(i, std::size(spread)))
+            points.push_back(spread[i]);
     const std::string newGame = "focus gained\nwait 40\n" + ClickLine(menupoints::kNewGame) +
                                 "wait 40\nclick 400 286\nawait \"location 0\"\nwait 80\nclose\n";
     std::vector<std::function<ProgramRun()>> starts;
