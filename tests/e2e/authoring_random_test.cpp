@@ -784,12 +784,14 @@ TEST_F(AuthoringRandomTest, TheChecksVerdictOnAHandfulOfRandomLocationsIsTheGame
 
 // The optimised tree's seeds: about 1.5 CPU-seconds each, most of it the check's search of the
 // game's play where it finds no order. A long sample as the sweeps are: all of it on eight
-// processors, a share spread over the same seeds on fewer (a quarter on two).
+// processors, a share spread over the same seeds on fewer (a quarter on two, from a seed moved on by
+// one each day).
 TEST_F(AuthoringRandomTest, TheChecksVerdictOnEveryRandomLocationOfTheLongRunIsTheGames)
 {
     const auto step = static_cast<uint32_t>(std::lround(1.0 / SampleShare()));
     std::vector<uint32_t> seeds;
-    for (uint32_t seed = 101; seed < 101 + kSeeds; seed += step)
+    for (auto seed = static_cast<uint32_t>(101 + TodaysStart(step)); seed < 101 + kSeeds;
+         seed += step)
         seeds.push_back(seed);
     JudgeSeeds(seeds);
 }

@@ -96,7 +96,9 @@ TEST_P(CutScenePauseSweep, EveryPauseLetGoByResumePlaysTheStripToItsEnd)
     const Window& window = GetParam();
     const int step = std::max(1, static_cast<int>(std::lround(1.0 / SampleShare())));
     int run = 0;
-    for (int frame = window.mFirst; frame <= window.mLast; frame += step, ++run)
+    // On fewer than eight processors every step-th frame, from one moved on by one each day.
+    for (int frame = window.mFirst + static_cast<int>(TodaysStart(static_cast<size_t>(step)));
+         frame <= window.mLast; frame += step, ++run)
     {
         const bool skip = window.mSkippable && run % 2 == 1;
         SCOPED_TRACE("paused at the strip's frame " + std::to_string(frame) +

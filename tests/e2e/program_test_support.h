@@ -90,6 +90,13 @@ inline double SampleShare()
     return std::clamp(static_cast<double>(cores) / 8.0, 1.0 / 8.0, 1.0);
 }
 
+// Where a run that takes every `step`-th element of a long sample starts today: moved on by one
+// each day, so that every element is taken within `step` days.
+inline size_t TodaysStart(size_t step)
+{
+    return static_cast<size_t>(std::time(nullptr) / 86400) % std::max<size_t>(1, step);
+}
+
 // Whether the `index`-th of `count` long runs that cannot each be cut short (whole games, kills
 // and closes at chosen moments) is played on day `day` by a machine that takes `share` of them:
 // every one at a share of one; else the share (one at the least), spread evenly over the list and
