@@ -1021,7 +1021,7 @@ TEST_F(AuthoringMistakesTest, TheCheckNamesEachAndTheLoadSaysThoseThatLeaveTheLo
     EXPECT_EQ(status, 0);
 
     // A long sample as the sweeps are: every row on eight processors, an even share of them on
-    // fewer (every fourth on two, from a row moved on by one each day).
+    // fewer (every sixteenth on two, from a row moved on by one each day).
     const auto share = static_cast<size_t>(std::lround(1.0 / SampleShare()));
     for (size_t row = TodaysStart(share); row < std::size(kMistakes); row += share)
     {

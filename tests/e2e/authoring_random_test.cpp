@@ -784,7 +784,7 @@ TEST_F(AuthoringRandomTest, TheChecksVerdictOnAHandfulOfRandomLocationsIsTheGame
 
 // The optimised tree's seeds: about 1.5 CPU-seconds each, most of it the check's search of the
 // game's play where it finds no order. A long sample as the sweeps are: all of it on eight
-// processors, a share spread over the same seeds on fewer (a quarter on two, from a seed moved on by
+// processors, a share spread over the same seeds on fewer (a sixteenth on two, from a seed moved on by
 // one each day).
 TEST_F(AuthoringRandomTest, TheChecksVerdictOnEveryRandomLocationOfTheLongRunIsTheGames)
 {

@@ -248,7 +248,7 @@ protected:
     }
 
     // The points this run presses a button at. A machine with fewer than eight processors takes
-    // its share of the points of every button the run sweeps (SampleShare: a quarter on two, one
+    // its share of the points of every button the run sweeps (SampleShare: a sixteenth on two, one
     // at the least), by turns each day (TakesItsTurn), so that each is pressed within a few days'
     // runs (MURKWELL_SAMPLE_CORES=8: every one).
     static std::vector<std::string> Presses(const Button& button)

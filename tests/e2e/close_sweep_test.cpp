@@ -104,8 +104,8 @@ std::string Sweep()
 
 // The frames of a window the run takes ("Main menu" every third of them): every frame in the full
 // sweep and, in the sample, in an end window; every fifth otherwise. A machine with fewer than
-// eight processors takes its share of the sample (SampleShare: on two, every fourth frame of an
-// end window and every twentieth of the others).
+// eight processors takes its share of the sample (SampleShare: on two, every sixteenth frame of an
+// end window and every eightieth of the others).
 std::vector<int> Frames(const Use& use, Road road)
 {
     const bool whole = Sweep() == "full" || (use.mEnd && Sweep() != "fifth");

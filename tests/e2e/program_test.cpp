@@ -962,7 +962,7 @@ TEST(LoadClockTest, ALoadPastTheCoresSlowsTheLimitsInProportion)
 // every run within as many days as there are runs; the whole list at a share of one.
 TEST(SampleTurnsTest, EachDayTakesItsShareAndEveryRunHasItsDay)
 {
-    for (const double share : {1.0 / 8, 1.0 / 4, 3.0 / 8, 1.0 / 2, 1.0})
+    for (const double share : {1.0 / 16, 1.0 / 8, 1.0 / 4, 3.0 / 8, 1.0 / 2, 1.0})
         for (const size_t count : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 71u})
         {
             SCOPED_TRACE(std::to_string(count) + " runs at a share of " + std::to_string(share));

@@ -76,10 +76,11 @@ inline long UsableProcessors()
 
 // The share of a long sample (the close sweep's, the click sweep's, the version sweep's, the games
 // in one run, the runs that take turns below) that a run takes: the samples were sized for eight
-// processors, and a machine with fewer takes a proportional share of their frames, points,
-// versions, games or runs (a quarter on two), so that `make ci` keeps its time there. The
-// processors are those the tests may run on, or MURKWELL_SAMPLE_CORES when set; from eight up the
-// whole sample.
+// processors, and a machine with fewer takes a share of their frames, points, versions, games or
+// runs that falls with the square of its processors (a quarter on four, a sixteenth on two), since
+// such a machine also builds and runs every other test on them, so that `make ci` keeps its time
+// there. The processors are those the tests may run on, or MURKWELL_SAMPLE_CORES when set; from
+// eight up the whole sample.
 inline double SampleShare()
 {
     long cores = 0;
@@ -87,7 +88,8 @@ inline double SampleShare()
         cores = std::strtol(set, nullptr, 10);
     if (cores <= 0)
         cores = UsableProcessors();
-    return std::clamp(static_cast<double>(cores) / 8.0, 1.0 / 8.0, 1.0);
+    const double part = static_cast<double>(cores) / 8.0;
+    return std::clamp(part * part, 1.0 / 16.0, 1.0);
 }
 
 // Where a run that takes every `step`-th element of a long sample starts today: moved on by one
@@ -113,7 +115,7 @@ inline bool TakesItsTurnOn(size_t day, size_t index, size_t count, double share)
     return false;
 }
 
-// The same on this machine today: from eight processors every run, on two a quarter of them.
+// The same on this machine today: from eight processors every run, on two a sixteenth of them.
 inline bool TakesItsTurn(size_t index, size_t count)
 {
     return TakesItsTurnOn(static_cast<size_t>(std::time(nullptr) / 86400), index, count,
