@@ -105,7 +105,7 @@ std::string Sweep()
 // The frames of a window the run takes ("Main menu" every third of them): every frame in the full
 // sweep and, in the sample, in an end window; every fifth otherwise. A machine with fewer than
 // eight processors takes its share of the sample (SampleShare: on two, every sixteenth frame of an
-// end window and every eightieth of the others).
+// end window and one frame of the others, from frames moved on by one each day).
 std::vector<int> Frames(const Use& use, Road road)
 {
     const bool whole = Sweep() == "full" || (use.mEnd && Sweep() != "fifth");
@@ -113,8 +113,12 @@ std::vector<int> Frames(const Use& use, Road road)
     if (Sweep() != "full")
         step = static_cast<int>(std::lround(step / SampleShare()));
     step *= road == Road::kMainMenu ? 3 : 1;
+    // A step longer than one frame starts from a frame moved on by one each day, so that a share
+    // sweeps every frame of the window within as many days as its step.
+    const int length = use.mEnd ? kLongestEnd : kSwitchWindow;
     std::vector<int> frames;
-    for (int frame = 0; frame < (use.mEnd ? kLongestEnd : kSwitchWindow); frame += step)
+    for (int frame = static_cast<int>(TodaysStart(static_cast<size_t>(step))) % length;
+         frame < length; frame += step)
         frames.push_back(frame);
     return frames;
 }
