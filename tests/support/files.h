@@ -16,18 +16,20 @@
 namespace testsupport
 {
 
-// A fresh, empty folder under the system's temporary folder, named "<prefix>_<random>"; it goes,
-// with everything in it, when the object does. Parallel test processes never share one.
+// A fresh, empty folder under the system's temporary folder (or `base`), named
+// "<prefix>_<random>"; it goes, with everything in it, when the object does. Parallel test
+// processes never share one.
 class ScratchFolder
 {
 public:
-    explicit ScratchFolder(const std::string& prefix = "mw_test")
+    explicit ScratchFolder(
+        const std::string& prefix = "mw_test",
+        const std::filesystem::path& base = std::filesystem::temp_directory_path())
     {
         std::random_device device;
         std::error_code ec;
         do
-            mPath =
-                std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(device()));
+            mPath = base / (prefix + "_" + std::to_string(device()));
         while (!std::filesystem::create_directory(mPath, ec) && !ec);
     }
     ~ScratchFolder()

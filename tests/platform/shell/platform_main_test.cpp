@@ -82,6 +82,19 @@ int CaptureMain(TApplication* application, const char* commandLine)
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
+// Where a test's folder is made: a death test's child runs the test again up to its statement and
+// ends there without removing what it made, so it makes its folder inside its parent's (the HOME
+// the parent's set-up gave it), which goes with the parent's.
+fs::path ScratchBase()
+{
+    const char* parent = std::getenv("HOME");
+    // The style is set in the test's body, after this: the child is known by its flag alone.
+    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    if (child && parent != nullptr && fs::is_directory(parent))
+        return parent;
+    return fs::temp_directory_path();
+}
+
 class PlatformMainTest : public ::testing::Test
 {
 protected:
@@ -144,7 +157,7 @@ protected:
         return static_cast<size_t>(std::find(calls.begin(), calls.end(), call) - calls.begin());
     }
 
-    testsupport::ScratchFolder mScratch{"mw_start"};
+    testsupport::ScratchFolder mScratch{"mw_start", ScratchBase()};
     fs::path mRoot = mScratch.Path();
     fs::path mGame;
     std::string mExtraSettings;
