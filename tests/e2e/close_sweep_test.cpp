@@ -7,7 +7,8 @@
 // Each window starts from a profile placed just before its use (the location played there and
 // closed at a calm point). MURKWELL_CLOSE_SWEEP=full (`make close-sweep`) takes every frame;
 // without it, the sample: the end windows whole, the rest every fifth frame, of which a machine
-// with fewer than eight processors takes a share (MURKWELL_SAMPLE_CORES=8: the whole sample).
+// with fewer than eight processors takes a share, and of the switch windows themselves, by turns
+// each day (MURKWELL_SAMPLE_CORES=8: the whole sample).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +95,14 @@ std::vector<Window> Windows()
     return windows;
 }
 
+// The windows that follow a switch, not a location's last use.
+std::vector<Window> SwitchWindows()
+{
+    std::vector<Window> windows = Windows();
+    std::erase_if(windows, [](const Window& window) { return kUses[window.mUse].mEnd; });
+    return windows;
+}
+
 // MURKWELL_CLOSE_SWEEP: "full" every frame, "fifth" every fifth frame of every window; otherwise
 // the sample.
 std::string Sweep()
@@ -102,10 +111,27 @@ std::string Sweep()
     return sweep != nullptr ? sweep : "";
 }
 
+// A machine with fewer than eight processors sweeps a share of the switch windows in the sample
+// (a quarter on two, half on four), by turns each day, since each one plays its location up to the
+// use three times before its first frame; the end windows every day.
+double SwitchWindowShare()
+{
+    return std::sqrt(SampleShare());
+}
+
+// How many days pass between a switch window's turns.
+size_t DaysBetweenTurns(const Use& use)
+{
+    if (use.mEnd || !Sweep().empty())
+        return 1;
+    return static_cast<size_t>(std::lround(1.0 / SwitchWindowShare()));
+}
+
 // The frames of a window the run takes ("Main menu" every third of them): every frame in the full
 // sweep and, in the sample, in an end window; every fifth otherwise. A machine with fewer than
 // eight processors takes its share of the sample (SampleShare: on two, every sixteenth frame of an
-// end window and one frame of the others, from frames moved on by one each day).
+// end window and one frame of the others, from frames moved on by one at each of the window's
+// turns).
 std::vector<int> Frames(const Use& use, Road road)
 {
     const bool whole = Sweep() == "full" || (use.mEnd && Sweep() != "fifth");
@@ -117,7 +143,9 @@ std::vector<int> Frames(const Use& use, Road road)
     // sweeps every frame of the window within as many days as its step.
     const int length = use.mEnd ? kLongestEnd : kSwitchWindow;
     std::vector<int> frames;
-    for (int frame = static_cast<int>(TodaysStart(static_cast<size_t>(step))) % length;
+    for (int frame =
+             static_cast<int>(TodaysStart(static_cast<size_t>(step), DaysBetweenTurns(use))) %
+             length;
          frame < length; frame += step)
         frames.push_back(frame);
     return frames;
@@ -139,6 +167,16 @@ protected:
     {
         ScreenProgramTest::SetUp();
         mUse = kUses[GetParam().mUse];
+        if (!mUse.mEnd && Sweep().empty())
+        {
+            const std::vector<Window> switches = SwitchWindows();
+            size_t index = 0;
+            while (switches[index].mUse != GetParam().mUse ||
+                   switches[index].mRoad != GetParam().mRoad)
+                ++index;
+            if (!TakesItsTurn(index, switches.size(), SwitchWindowShare()))
+                GTEST_SKIP() << kNotItsTurn;
+        }
         mPlay = LocationPlays()[mUse.mLocation];
         int seen = 0;
         for (size_t i = 0; i < mPlay.mLines.size(); ++i)

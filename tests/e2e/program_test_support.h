@@ -92,11 +92,18 @@ inline double SampleShare()
     return std::clamp(part * part, 1.0 / 16.0, 1.0);
 }
 
-// Where a run that takes every `step`-th element of a long sample starts today: moved on by one
-// each day, so that every element is taken within `step` days.
-inline size_t TodaysStart(size_t step)
+// The days since the epoch: the long samples take their turns by it.
+inline size_t Today()
 {
-    return static_cast<size_t>(std::time(nullptr) / 86400) % std::max<size_t>(1, step);
+    return static_cast<size_t>(std::time(nullptr) / 86400);
+}
+
+// Where a run that takes every `step`-th element of a long sample starts today: moved on by one
+// each day (or each `every` days, for a sample whose run itself takes its turn every so many
+// days), so that every element is taken within `step` turns.
+inline size_t TodaysStart(size_t step, size_t every = 1)
+{
+    return Today() / std::max<size_t>(1, every) % std::max<size_t>(1, step);
 }
 
 // Whether the `index`-th of `count` long runs that cannot each be cut short (whole games, kills
@@ -115,11 +122,11 @@ inline bool TakesItsTurnOn(size_t day, size_t index, size_t count, double share)
     return false;
 }
 
-// The same on this machine today: from eight processors every run, on two a sixteenth of them.
-inline bool TakesItsTurn(size_t index, size_t count)
+// The same on this machine today: from eight processors every run, on two a sixteenth of them (or
+// the `share` given).
+inline bool TakesItsTurn(size_t index, size_t count, double share = SampleShare())
 {
-    return TakesItsTurnOn(static_cast<size_t>(std::time(nullptr) / 86400), index, count,
-                          SampleShare());
+    return TakesItsTurnOn(Today(), index, count, share);
 }
 
 // The same for the current test among its suite's tests (its list of runs, a ctest each). A

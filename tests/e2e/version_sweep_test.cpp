@@ -229,15 +229,17 @@ std::string Sweep()
     return sweep != nullptr ? sweep : "";
 }
 
-// The versions the sweep starts from: every one in the full sweep; otherwise three for every four
-// of the processors the tests may run on (as the other long samples count them, so that `taskset`
-// counts), at least two, spread evenly over the play-through (the first and the last among them):
-// some 3 CPU-minutes on eight with the play-through itself.
+// The versions the sweep starts from: every one in the full sweep; otherwise six on eight
+// processors, spread evenly over the play-through (the first and the last among them), some 3
+// CPU-minutes with the play-through itself; a machine with fewer takes its share of them (two on
+// four), and one where the share is less, moved on by one each day.
 std::vector<SavedVersion> SweptVersions(const std::vector<SavedVersion>& all)
 {
-    const size_t count = std::max<size_t>(2, std::lround(6 * SampleShare()));
+    const size_t count = std::max<size_t>(1, std::lround(6 * SampleShare()));
     if (Sweep() == "full" || all.size() <= count)
         return all;
+    if (count == 1)
+        return {all[TodaysStart(all.size())]};
     std::vector<SavedVersion> chosen;
     for (size_t i = 0; i < count; ++i)
         chosen.push_back(all[i * (all.size() - 1) / (count - 1)]);
@@ -539,6 +541,8 @@ TEST_F(VersionSweepTest, NewGameFromTheGatehousePutsOneVersionInPlaceAndEachStar
         SavedVersion mVersion;
         PlayerState mState;
         bool mOld = false;
+        // The first version of the new game: every machine starts from it.
+        bool mFirstNew = false;
     };
     std::vector<Start> resumed;
     for (size_t i = 0; i < points.size(); ++i)
@@ -558,17 +562,28 @@ TEST_F(VersionSweepTest, NewGameFromTheGatehousePutsOneVersionInPlaceAndEachStar
             EXPECT_FALSE(!oldRecord && state.mGameData == old.mGameData)
                 << "version " << version.mSequence
                 << ": the new record beside the old location's record";
-            if (!changed && !oldRecord)
+            const bool firstNew = !changed && !oldRecord;
+            if (firstNew)
             {
                 changed = true;
                 EXPECT_EQ(state.mPlayerData, std::vector<uint8_t>(12, 0))
                     << "the first version after \"Yes\" is the new game's whole";
                 EXPECT_TRUE(state.mGameData.empty()) << "the old location's record kept";
             }
-            resumed.push_back({points[i], version, state, oldRecord});
+            resumed.push_back({points[i], version, state, oldRecord, firstNew});
         }
         EXPECT_TRUE(changed) << "no version of the new game";
     }
+    // A machine with fewer than eight processors starts from its share of the other versions, by
+    // turns each day.
+    const auto others = static_cast<size_t>(std::count_if(
+        resumed.begin(), resumed.end(), [](const Start& start) { return !start.mFirstNew; }));
+    std::vector<Start> taken;
+    size_t other = 0;
+    for (const Start& start : resumed)
+        if (start.mFirstNew || TakesItsTurn(other++, others))
+            taken.push_back(start);
+    resumed = taken;
 
     starts.clear();
     for (const Start& start : resumed)
