@@ -2,8 +2,8 @@
 // player's location record and asks for a save, against the same frame without the save (this
 // thread's processor time: the saver's work is on its own thread), for the game's usual file
 // (three players, each with their record and location record). The asked cost is at most 1 ms of
-// the 16.7 ms frame (the time per frame, processor time). Then a play of 100 frames, a save asked for at
-// every tenth, with every flush slowed 200 ms as a slow disk's are: the longest frame by the
+// the 16.7 ms frame (the time per frame, processor time). Then a play of 100 frames, a save asked
+// for at every tenth, with every flush slowed 200 ms as a slow disk's are: the longest frame by the
 // clock ("longest_frame_ms"), with the saves beside the frame loop and, as the peer, on it.
 #include "platform/config/config.h"
 #include "platform/config/prefs.h"
@@ -64,8 +64,7 @@ std::unique_ptr<TPrefs> GameFile(bool background)
         prefs->SetString("name", ("Player" + std::to_string(user)).c_str(), user, false);
         prefs->SetInt("gamemode", 1, user, false);
         prefs->SetData("playerdata", record.data(), static_cast<int>(record.size()), user, false);
-        prefs->SetData("location", location.data(), static_cast<int>(location.size()), user,
-                       false);
+        prefs->SetData("location", location.data(), static_cast<int>(location.size()), user, false);
     }
     prefs->SetInt("curuser", 0, -1, false);
     prefs->SetInt("fullscreen", 0, -1, false);

@@ -784,8 +784,8 @@ TEST_F(AuthoringRandomTest, TheChecksVerdictOnAHandfulOfRandomLocationsIsTheGame
 
 // The optimised tree's seeds: about 1.5 CPU-seconds each, most of it the check's search of the
 // game's play where it finds no order. A long sample as the sweeps are: all of it on eight
-// processors, a share spread over the same seeds on fewer (a sixteenth on two, from a seed moved on by
-// one each day).
+// processors, a share spread over the same seeds on fewer (a sixteenth on two, from a seed moved on
+// by one each day).
 TEST_F(AuthoringRandomTest, TheChecksVerdictOnEveryRandomLocationOfTheLongRunIsTheGames)
 {
     const auto step = static_cast<uint32_t>(std::lround(1.0 / SampleShare()));
