@@ -1279,8 +1279,13 @@ TEST_F(AuthoringMistakesTest, AScriptsWritesOfThePlayersRecordInALocationChangeN
     };
     const fs::path versions = mRoot / "versions";
     mRunEnv = {"MURKWELL_SAVE_VERSIONS=" + versions.string()};
-    for (const Row& row : rows)
+    for (size_t i = 0; i < std::size(rows); ++i)
     {
+        // A machine with fewer than eight processors plays its share of the rows, by turns each
+        // day (a quarter on two, half on four).
+        if (!TakesItsTurn(i, std::size(rows), std::sqrt(SampleShare())))
+            continue;
+        const Row& row = rows[i];
         SCOPED_TRACE(row.mName);
         std::error_code ignored;
         fs::remove_all(mRoot / "data", ignored);

@@ -988,4 +988,26 @@ TEST(SampleTurnsTest, EachDayTakesItsShareAndEveryRunHasItsDay)
         }
 }
 
+// A run that takes its turn every few days and one frame in `step` of its window there (the close
+// sweep's switch windows on two and four processors) sweeps every frame of the window within
+// `step` of its turns, whichever its place in the list.
+TEST(SampleTurnsTest, ARunTakingItsTurnEveryFewDaysSweepsEveryFrameOfItsWindow)
+{
+    constexpr size_t kWindows = 24;
+    constexpr size_t kLength = 60;
+    for (const size_t every : {2u, 4u})
+        for (const size_t step : {10u, 80u})
+            for (size_t window = 0; window < kWindows; ++window)
+            {
+                std::vector<bool> swept(kLength, false);
+                for (size_t day = 19000; day < 19000 + every * step; ++day)
+                    if (TakesItsTurnOn(day, window, kWindows, 1.0 / static_cast<double>(every)))
+                        for (size_t frame = StartOn(day, step, every) % kLength; frame < kLength;
+                             frame += step)
+                            swept[frame] = true;
+                EXPECT_EQ(std::count(swept.begin(), swept.end(), false), 0)
+                    << "window " << window << ", a turn every " << every << " days, step " << step;
+            }
+}
+
 } // namespace

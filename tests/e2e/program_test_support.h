@@ -98,12 +98,17 @@ inline size_t Today()
     return static_cast<size_t>(std::time(nullptr) / 86400);
 }
 
-// Where a run that takes every `step`-th element of a long sample starts today: moved on by one
-// each day (or each `every` days, for a sample whose run itself takes its turn every so many
-// days), so that every element is taken within `step` turns.
+// Where a run that takes every `step`-th element of a long sample starts on day `day`, or today:
+// moved on by one each day (or each `every` days, for a sample whose run itself takes its turn
+// every so many days), so that every element is taken within `step` turns.
+inline size_t StartOn(size_t day, size_t step, size_t every = 1)
+{
+    return day / std::max<size_t>(1, every) % std::max<size_t>(1, step);
+}
+
 inline size_t TodaysStart(size_t step, size_t every = 1)
 {
-    return Today() / std::max<size_t>(1, every) % std::max<size_t>(1, step);
+    return StartOn(Today(), step, every);
 }
 
 // Whether the `index`-th of `count` long runs that cannot each be cut short (whole games, kills
