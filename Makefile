@@ -15,6 +15,11 @@ FUZZ_SECONDS ?= 60
 # a sample under the sanitizers on loaded cores, take about a fifth of it): ended and named, its
 # output shown, so a hang costs the suite its bound, not the whole of CI's time.
 TEST_HANG_S ?= 1200
+# The optimised tree's runs spend a third of their time waiting (on a slow or stopped folder, a
+# deadline, a player's pace, a real window), holding a slot without the processor: one run more
+# than the processors keeps them busy. Its runs' limits count frames, so the share of a processor
+# they lose to the extra run makes them slower, never red.
+RELEASE_TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 1 )))
 
 .PHONY: test test-build run bench deps build release-tests release-tests-build ci fuzz clean assets close-sweep version-sweep tsan
 
@@ -73,7 +78,7 @@ release-tests-build: deps assets $(REL_TESTS_DIR)/build.ninja
 
 release-tests: release-tests-build
 	cd $(REL_TESTS_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-	    ctest --output-on-failure -j $(JOBS) --timeout $(TEST_HANG_S) -LE sanitizers
+	    ctest --output-on-failure -j $(RELEASE_TEST_JOBS) --timeout $(TEST_HANG_S) -LE sanitizers
 
 ci: test release-tests
 
