@@ -115,6 +115,14 @@ protected:
         return end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z';
     }
 
+    // The log so far; on a mounted data folder, the copy behind the mount, which answers while
+    // the mount is stopped (a read through it would wait with the program).
+    std::string LogSoFar() const
+    {
+        const fs::path behind = mRoot / "home/Tovrix/Murkwell/logfile.txt";
+        return ReadFile(fs::exists(behind) ? behind : LogFile());
+    }
+
     // Until `done` holds; false (said) when the program ended first or the limit passed.
     bool Until(int pid, const std::function<bool()>& done, const std::string& what)
     {
@@ -125,7 +133,7 @@ protected:
             {
                 ADD_FAILURE() << "never came: " << what << "\n"
                               << testing::PrintToString(TracesSoFar()) << "\n"
-                              << ReadFile(LogFile());
+                              << LogSoFar();
                 return false;
             }
             sys::SleepMs(20);

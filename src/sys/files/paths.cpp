@@ -1384,12 +1384,18 @@ FileIdentity IdentifyTemporary(const std::string& temporary)
 
 void LetGoOfTemporary(const std::string& temporary)
 {
-    std::lock_guard<std::mutex> guard(Writers().mMutex);
-    auto found = Writers().mHandles.find(temporary);
-    if (found == Writers().mHandles.end())
-        return;
-    close(found->second);
-    Writers().mHandles.erase(found);
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> guard(Writers().mMutex);
+        auto found = Writers().mHandles.find(temporary);
+        if (found == Writers().mHandles.end())
+            return;
+        fd = found->second;
+        Writers().mHandles.erase(found);
+    }
+    // Closed outside the lock: a close on a folder that stopped answering waits with it, and every
+    // other write of this process, to any folder, would wait behind it.
+    close(fd);
 }
 
 bool TemporaryInUse(const std::string& path, int writer, int64_t ageSeconds)

@@ -1,4 +1,5 @@
 // Folders and paths: XDG mapping of the special folders, full paths, folder listing, file calls.
+#include "sys/clock.h"
 #include "sys/files/paths.h"
 #include "sys/files/save_waits.h"
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -367,6 +369,55 @@ TEST(Paths, AppendsAndOpensAtTheNameRefuseLinksAndWriteAFileOfTheirOwn)
     std::FILE* followed = sys::OpenRegularFile(root + "/soft", false, reason, refused);
     ASSERT_NE(followed, nullptr) << reason;
     std::fclose(followed);
+}
+
+// A temporary let go of on a folder that stopped answering (its close waits there) holds up no
+// other write of the process: a file made meanwhile in a folder that answers is made at once.
+TEST(Paths, ATemporaryLetGoOfOnAStoppedFolderHoldsUpNoOtherWrite)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder root("mw_let_go");
+    fs::create_directories(root.Path() / "source");
+    testsupport::FuseMount mount(root.Path() / "source", root.Path() / "home");
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.Error();
+    std::string temporary;
+    std::string reason;
+    std::FILE* file = sys::CreateTemporaryFile((root.Path() / "home/prefs.dat").string(),
+                                               sys::kTemporaryMarker, temporary, reason);
+    ASSERT_NE(file, nullptr) << reason;
+    EXPECT_EQ(std::fclose(file), 0);
+    mount.Stop();
+    std::atomic<pid_t> closer{0};
+    std::thread letGo(
+        [&]
+        {
+            closer = gettid();
+            sys::LetGoOfTemporary(temporary);
+        });
+    // Until its close waits on the stopped folder.
+    for (int tries = 0; tries < 500; ++tries)
+    {
+        const std::string wchan =
+            testsupport::ReadFile("/proc/self/task/" + std::to_string(closer.load()) + "/wchan");
+        if (wchan.find("request_wait_answer") != std::string::npos)
+            break;
+        sys::SleepMs(10);
+    }
+    const std::string local = (root.Path() / "local.dat").string();
+    EXPECT_TRUE(EndsWithin(5,
+                           [&]
+                           {
+                               std::string made;
+                               std::string why;
+                               std::FILE* other = sys::CreateTemporaryFile(
+                                   local, sys::kTemporaryMarker, made, why);
+                               const bool ok = other != nullptr && std::fclose(other) == 0;
+                               sys::LetGoOfTemporary(made);
+                               return ok;
+                           }));
+    mount.Resume();
+    letGo.join();
 }
 
 namespace
