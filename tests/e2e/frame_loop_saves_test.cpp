@@ -988,7 +988,8 @@ TEST_F(CloseSavesTest, FilesThePlayerCannotReadAreSaidAndNeverReplaced)
 // at that pace than the close's deadline allows two: nothing is lost, and nothing said lost.
 TEST_F(CloseSavesTest, ASlowFolderKeepsTheRecordAndTheScores)
 {
-    mRunEnv = {"MURKWELL_SLOW_FOLDER=400:" + Folder().string()};
+    // At a player's pace: the runs wait on the folder's answers, not on frames.
+    mRunEnv = {"MURKWELL_SLOW_FOLDER=400:" + Folder().string(), "MURKWELL_PACED=1"};
     const auto written = [&]
     {
         const auto players = Players();
@@ -1067,7 +1068,10 @@ TEST_F(CloseSavesTest, ACloseWhoseLocksAreHeldEndsByItsDeadlineAndSaysWhatIsLost
         }
         else
             HoldLocks();
+        // At a player's pace: the run then waits on the held locks, not on frames.
+        mRunEnv = {"MURKWELL_PACED=1"};
         const int pid = StartTraced(NewPlayer("Ann") + "wait 80\n", kFromTheMenu);
+        mRunEnv.clear();
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(UntilTraced(pid, "location 0"));
         // The holder's copy keeps the first log.

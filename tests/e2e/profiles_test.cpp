@@ -1292,7 +1292,8 @@ TEST_F(DeletionsProgramTest, ADeletedPlayersRowsStayOutOfALateReadOfTheScores)
     EXPECT_EQ(DumpHiscores(File("hiscore.dat")), mScores);
     ASSERT_NE(Prefs().find("droppedscores = \"Ann\""), std::string::npos) << Prefs();
 
-    mRunEnv = {"MURKWELL_SLOW_FOLDER=4000:" + File("hiscore.dat").string()};
+    // At a player's pace: the run only waits on the late answers.
+    mRunEnv = {"MURKWELL_SLOW_FOLDER=4000:" + File("hiscore.dat").string(), "MURKWELL_PACED=1"};
     const int pid = StartScripted(mRepository, "focus gained\nwait 1000000\n",
                                   {"options=start=scripts/selectplayer.lua"});
     mRunEnv.clear();

@@ -5,6 +5,7 @@
 
   gen.py [--out assets] [--only GLOB]...        make (only what changed) and install into --out
   gen.py --check                                regenerate in a temporary folder, compare SHA256SUMS
+  gen.py --check --stage DIR                    compare what DIR holds, remaking what changed
   gen.py --sums                                 also rewrite SHA256SUMS from what was made
   gen.py --gitignore                            also rewrite <out>/.gitignore from the manifest
 
@@ -30,6 +31,7 @@ import tempfile
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+DEFAULT_STAGE = os.path.join(ROOT, "build", "assetgen")
 sys.path.insert(0, HERE)
 
 import audio  # noqa: E402
@@ -372,9 +374,12 @@ def run(args):
             fail(pack_entries[0].path, "pack tool not found (%s; build the packbuild target)"
                  % (args.packbuild or "looked in build/*/tools/ and PATH"))
 
-    temporary = tempfile.mkdtemp(prefix="assetgen-") if args.check else None
+    # A check remakes everything unless it is named a stage: the build's own, made from the same
+    # sources and tools in the same run, need not be made twice.
+    temporary = tempfile.mkdtemp(prefix="assetgen-") if args.check and not args.stage else None
     try:
-        stage = Stage(os.path.join(temporary, "stage") if args.check else os.path.abspath(args.stage))
+        stage = Stage(os.path.join(temporary, "stage") if temporary
+                      else os.path.abspath(args.stage or DEFAULT_STAGE))
         return build_and_install(args, entries, outputs, made, stage, encoder, pack_tool)
     finally:
         if temporary:
@@ -513,8 +518,8 @@ def parse(argv):
                         help="regenerate into a temporary folder and compare with SHA256SUMS")
     parser.add_argument("--sums", action="store_true", help="rewrite SHA256SUMS")
     parser.add_argument("--gitignore", action="store_true", help="rewrite <out>/.gitignore")
-    parser.add_argument("--stage", default=os.path.join(ROOT, "build", "assetgen"),
-                        help="the staging folder (default: build/assetgen)")
+    parser.add_argument("--stage", help="the staging folder (default: build/assetgen; a check's "
+                                        "own temporary one)")
     parser.add_argument("--packbuild", help="the pack tool (default: found in build/*/tools/)")
     parser.add_argument("--oggenc", default="oggenc", help="the Vorbis encoder")
     parser.add_argument("--movieenc", help="the film encoder (default: found in build/*/tools/)")
