@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace gameplay_area_bench
+{
+
 namespace
 {
 constexpr int kAreas = 40;
@@ -185,3 +188,5 @@ void BM_AreaPicturesAsSprites40(benchmark::State& state)
 }
 BENCHMARK(BM_AreaPicturesAsSprites40)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+} // namespace gameplay_area_bench

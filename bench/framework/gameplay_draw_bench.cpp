@@ -25,6 +25,9 @@
 #include <memory>
 #include <vector>
 
+namespace gameplay_draw_bench
+{
+
 namespace
 {
 
@@ -326,3 +329,5 @@ void BM_Gameplay_LoadTheSamePicturesCold(benchmark::State& state)
 BENCHMARK(BM_Gameplay_LoadTheSamePicturesCold)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace gameplay_draw_bench

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+namespace gameplay_item_bench
+{
+
 namespace
 {
 constexpr int kItems = 60;
@@ -188,3 +191,5 @@ void BM_GameplayItems_FlyingFrame20(benchmark::State& state)
 }
 BENCHMARK(BM_GameplayItems_FlyingFrame20)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+} // namespace gameplay_item_bench

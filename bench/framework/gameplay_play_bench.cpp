@@ -22,6 +22,9 @@
 #include <memory>
 #include <string>
 
+namespace gameplay_play_bench
+{
+
 namespace
 {
 
@@ -306,3 +309,5 @@ void BM_Gameplay_HintInventoryTwentyScenes(benchmark::State& state)
 BENCHMARK(BM_Gameplay_HintInventoryTwentyScenes)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace gameplay_play_bench

@@ -18,6 +18,9 @@
 #include <memory>
 #include <vector>
 
+namespace gameplay_saved_state_bench
+{
+
 namespace
 {
 
@@ -189,3 +192,5 @@ void BM_Gameplay_LoadLocationState(benchmark::State& state)
 BENCHMARK(BM_Gameplay_LoadLocationState)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace gameplay_saved_state_bench

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+namespace gameplay_scene_bench
+{
+
 namespace
 {
 constexpr int kEntities = 300;
@@ -150,3 +153,5 @@ void BM_GameplayScene_SaveMeasureLoad300(benchmark::State& state)
 }
 BENCHMARK(BM_GameplayScene_SaveMeasureLoad300)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+} // namespace gameplay_scene_bench

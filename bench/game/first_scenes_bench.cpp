@@ -21,6 +21,9 @@
 #include <filesystem>
 #include <string>
 
+namespace first_scenes_bench
+{
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -128,3 +131,5 @@ BENCHMARK_CAPTURE(BM_ScreenFrame, cutscene_first_cell, kCutScene)
     ->Iterations(70);
 
 } // namespace
+
+} // namespace first_scenes_bench

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace game_factory_bench
+{
+
 namespace
 {
 
@@ -98,3 +101,5 @@ void BM_GameFactory_Direct(benchmark::State& state)
 BENCHMARK(BM_GameFactory_Direct)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace game_factory_bench

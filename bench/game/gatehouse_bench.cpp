@@ -32,6 +32,9 @@
 #include <random>
 #include <string>
 
+namespace gatehouse_bench
+{
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -294,3 +297,5 @@ BENCHMARK(BM_CrowdedHallFrame)
     ->Arg(kBurstBaseOnly);
 
 } // namespace
+
+} // namespace gatehouse_bench

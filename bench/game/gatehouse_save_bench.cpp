@@ -39,6 +39,9 @@
 #include <string>
 #include <vector>
 
+namespace gatehouse_save_bench
+{
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -350,3 +353,5 @@ BENCHMARK(BM_LocationCloseAtItsCostliest)
     ->Iterations(5);
 
 } // namespace
+
+} // namespace gatehouse_save_bench

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+namespace hint_lirae_bench
+{
+
 namespace
 {
 
@@ -288,3 +291,5 @@ void BM_LiraeBoard_GhostMaskPass(benchmark::State& state)
 BENCHMARK(BM_LiraeBoard_GhostMaskPass)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace hint_lirae_bench

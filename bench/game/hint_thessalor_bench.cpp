@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 
+namespace hint_thessalor_bench
+{
+
 namespace
 {
 using cutscenebench::Bench;
@@ -144,3 +147,5 @@ void BM_ThessalorHitQuads(benchmark::State& state)
 BENCHMARK(BM_ThessalorHitQuads)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace hint_thessalor_bench

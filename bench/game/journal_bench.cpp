@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace journal_bench
+{
+
 namespace
 {
 using cutscenebench::Bench;
@@ -119,3 +122,5 @@ void BM_JournalPageSpriteAlone(benchmark::State& state)
 BENCHMARK(BM_JournalPageSpriteAlone)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace journal_bench

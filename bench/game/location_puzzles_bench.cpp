@@ -47,6 +47,9 @@
 #include <utility>
 #include <vector>
 
+namespace location_puzzles_bench
+{
+
 namespace
 {
 
@@ -464,3 +467,5 @@ void BM_ThreeLocks_FrameBesideOrdinaryScene(benchmark::State& state)
 BENCHMARK(BM_ThreeLocks_FrameBesideOrdinaryScene)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace location_puzzles_bench

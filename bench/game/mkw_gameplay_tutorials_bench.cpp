@@ -21,6 +21,9 @@
 #include <memory>
 #include <string>
 
+namespace mkw_gameplay_tutorials_bench
+{
+
 namespace
 {
 
@@ -281,3 +284,5 @@ void BM_CreateScene_PlainScene(benchmark::State& state)
 BENCHMARK(BM_CreateScene_PlainScene)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace mkw_gameplay_tutorials_bench

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace player_data_bench
+{
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -117,3 +120,5 @@ void BM_SaveProfileTwentyProfiles(benchmark::State& state)
 BENCHMARK(BM_SaveProfileTwentyProfiles)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace player_data_bench

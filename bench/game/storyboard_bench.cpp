@@ -20,6 +20,9 @@
 #include <memory>
 #include <string>
 
+namespace storyboard_bench
+{
+
 namespace
 {
 using cutscenebench::Bench;
@@ -229,3 +232,5 @@ void BM_StoryboardSameSpritesDirectlyClipped(benchmark::State& state)
 BENCHMARK(BM_StoryboardSameSpritesDirectlyClipped)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace storyboard_bench

@@ -17,6 +17,9 @@
 #include <chrono>
 #include <string>
 
+namespace xsell_window_bench
+{
+
 namespace
 {
 
@@ -147,3 +150,5 @@ static void FrameOfFilledPageAgainstPlainWindow(benchmark::State& state)
     state.counters["page_to_plain"] = plainMs > 0 ? pageMs / plainMs : 0;
 }
 BENCHMARK(FrameOfFilledPageAgainstPlainWindow);
+
+} // namespace xsell_window_bench

@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+namespace vector_rasteriser_bench
+{
+
 namespace
 {
 
@@ -155,3 +158,5 @@ BENCHMARK(BM_VectorText_Warm)->Arg(16)->Arg(48);
 BENCHMARK(BM_VectorText_Cold)->Arg(16)->Arg(48);
 BENCHMARK(BM_VectorText_IntoTexture)->Arg(16)->Arg(48);
 BENCHMARK(BM_VectorText_ThroughDevice)->Arg(16)->Arg(48);
+
+} // namespace vector_rasteriser_bench

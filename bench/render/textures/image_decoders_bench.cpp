@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace image_decoders_bench
+{
+
 namespace
 {
 constexpr uint32_t kWidth = 1024;
@@ -222,3 +225,5 @@ static void BM_Jp2LibraryLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Jp2LibraryLoop)->Unit(benchmark::kMillisecond);
+
+} // namespace image_decoders_bench

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace texture_bench
+{
+
 namespace
 {
 // The heap as the program sets it at start-up, for the loads and the bare decodes alike.
@@ -163,3 +166,5 @@ void BM_Memcpy565Bytes(benchmark::State& state)
 BENCHMARK(BM_Memcpy565Bytes);
 
 } // namespace
+
+} // namespace texture_bench
