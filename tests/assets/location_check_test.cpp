@@ -58,50 +58,64 @@ TEST_F(LocationCheckTest, FindsTheMistakesOfTheGuidesLoadTimeList)
     {
         const char* lua;
         const char* line;
+        int group; // checked with the others of its group, in one run
     } mistakes[] = {
         {"g.events[table.getn(g.events)].action = 'storoom'",
-         "event leave_lockpanel has an unknown action storoom"},
+         "event leave_lockpanel has an unknown action storoom", 0},
         {"g.conversations.odo_thanks.nextconversation = 'odo_thank'",
-         "conversation odo_thanks has an unknown nextconversation odo_thank"},
+         "conversation odo_thanks has an unknown nextconversation odo_thank", 0},
         {"g.animations[1].layer = 'gatehouse_dor'",
-         "animation door_swing has an unknown layer gatehouse_dor"},
-        {"g.storeroom.areas[1].events = nil", "area area_cabinet has no events"},
-        {"g.gatehouse.items[1].inventoryparts = nil", "item item_key_1 has no inventoryparts"},
-        {"g.inventory[2].type = nil", "inventory oilcan has no type lirae or thessalor"},
-        {"g.inventory[3].partcount = 0", "inventory lampglass has partcount 0; it needs 1 to 255"},
-        {"g.gatehouse.items[1].inventoryparts = {}", "item item_key_1 gives its object no part"},
+         "animation door_swing has an unknown layer gatehouse_dor", 0},
+        {"g.storeroom.areas[1].events = nil", "area area_cabinet has no events", 0},
+        {"g.gatehouse.items[1].inventoryparts = nil", "item item_key_1 has no inventoryparts", 0},
+        {"g.inventory[2].type = nil", "inventory oilcan has no type lirae or thessalor", 1},
+        {"g.inventory[3].partcount = 0", "inventory lampglass has partcount 0; it needs 1 to 255",
+         1},
+        {"g.gatehouse.items[1].inventoryparts = {}", "item item_key_1 gives its object no part", 2},
         {"g.gatehouse.items[2].inventoryparts = { 3 }",
-         "item item_key_2 gives part 3 of gatekey, which has 2 parts"},
+         "item item_key_2 gives part 3 of gatekey, which has 2 parts", 1},
         {"g.gatehouse.items[2].inventoryparts = { 1 }",
-         "part 1 of inventory gatekey is given by both"},
+         "part 1 of inventory gatekey is given by both", 3},
         {"table.insert(g.events, { name = 'tick', nextevent = 'tock' }) "
          "table.insert(g.events, { name = 'tock', nextevent = 'tick' })",
-         "event tick leads back to itself through its next events"},
+         "event tick leads back to itself through its next events", 1},
         {"g.conversations.odo_intro2.nextconversation = 'odo_intro'",
-         "conversation odo_intro leads back to itself through its next conversations"},
+         "conversation odo_intro leads back to itself through its next conversations", 1},
         {"g.animations[1].fade.duration = 3000000000",
-         "animation door_swing has a fade duration of "},
+         "animation door_swing has a fade duration of ", 1},
         {"for i = 1, 256 do table.insert(g.events, { name = 'e' .. i }) end",
-         "the location has more than 255 events"},
-        {"g.inventory[4].image = 'inventory/wik'", "no image inventory/wik in assets"},
+         "the location has more than 255 events", 2},
+        {"g.inventory[4].image = 'inventory/wik'", "no image inventory/wik in assets", 0},
         // A value of another kind is named with its key, and the check goes on.
         {"g.inventory[1].partcount = 'three'",
-         "inventory gatekey has partcount \"three\"; it needs 1 to 255"},
-        {"g.gatehouse.items[1].x = 'left'", "item item_key_1 lies at x \"left\", y 410"},
+         "inventory gatekey has partcount \"three\"; it needs 1 to 255", 2},
+        {"g.gatehouse.items[1].x = 'left'", "item item_key_1 lies at x \"left\", y 410", 2},
         {"g.events[2].layerstoactivate = 'gatehouse_door'",
-         "event open_door has layerstoactivate = \"gatehouse_door\", no list: it is never read"},
+         "event open_door has layerstoactivate = \"gatehouse_door\", no list: it is never read", 2},
         {"g.events[6].inventorytoactivate = { wick }",
-         "the location reads wick, a name nothing sets: it is nil"},
+         "the location reads wick, a name nothing sets: it is nil", 2},
         // A table of another shape is named, and the check goes on.
-        {"g.events = 5", "gameplayinstructions has events = 5, no list: it is never read"},
+        {"g.events = 5", "gameplayinstructions has events = 5, no list: it is never read", 3},
     };
-    for (const auto& mistake : mistakes)
+    // A few at a time, none hiding another's line: a run that searches the Gatehouse's play costs
+    // seconds under the sanitizers, and the check names every fault it meets, not the first.
+    for (int group = 0; group < 4; ++group)
     {
-        const std::string output = Check(mistake.lua, status);
-        EXPECT_NE(output.find(kLocation + ": " + mistake.line), std::string::npos)
-            << mistake.lua << "\n"
-            << output;
-        EXPECT_EQ(status, 1) << mistake.lua;
+        std::string lua;
+        for (const auto& mistake : mistakes)
+            if (mistake.group == group)
+                lua += std::string(mistake.lua) + "\n";
+        const std::string output = Check(lua, status);
+        for (const auto& mistake : mistakes)
+        {
+            if (mistake.group == group)
+            {
+                EXPECT_NE(output.find(kLocation + ": " + mistake.line), std::string::npos)
+                    << mistake.lua << "\n"
+                    << output;
+            }
+        }
+        EXPECT_EQ(status, 1) << lua;
     }
 }
 
