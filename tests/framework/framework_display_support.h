@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fwtest
@@ -42,11 +44,19 @@ protected:
     }
 
     // A w x h image of one ARGB colour as a PNG memory file.
+    // Made once a run for each size and colour: fixtures make the same backgrounds test after
+    // test, and encoding them was a third of those tests' time under the sanitizers.
     void Image(const std::string& name, uint32_t w, uint32_t h, uint32_t argb)
     {
-        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, argb);
-        std::vector<uint8_t> png = sys::display::EncodePng(pixels.data(), w, h);
-        File(name, std::string(png.begin(), png.end()));
+        static std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::string> made;
+        auto [at, added] = made.try_emplace({w, h, argb});
+        if (added)
+        {
+            std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, argb);
+            std::vector<uint8_t> png = sys::display::EncodePng(pixels.data(), w, h);
+            at->second.assign(png.begin(), png.end());
+        }
+        File(name, at->second);
     }
     void File(const std::string& name, const std::string& bytes)
     {

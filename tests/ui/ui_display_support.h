@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <list>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace uitest
@@ -34,10 +36,15 @@ inline std::string RgbPng(uint32_t width, uint32_t height, const std::vector<uin
     return imagetest::EncodePng(plan);
 }
 
-// One colour all over.
+// One colour all over; made once a run for each size and colour (fixtures ask for the same ones
+// test after test).
 inline std::string FlatPng(uint32_t width, uint32_t height, uint32_t colour)
 {
-    return RgbPng(width, height, std::vector<uint32_t>(size_t(width) * height, colour));
+    static std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::string> made;
+    auto [at, added] = made.try_emplace({width, height, colour});
+    if (added)
+        at->second = RgbPng(width, height, std::vector<uint32_t>(size_t(width) * height, colour));
+    return at->second;
 }
 
 // The headless display at 800 x 600 whose application's window manager is the toolkit's.

@@ -128,16 +128,20 @@ protected:
         // Whole, found, one part: 20 x 20 each, registered at the middle.
         Sheet("t/gem", 20, {0xFF40C040, 0xFFC04040, 0xFF4040C0});
         Image("t/gem_mask.png", 20, 20, 0xFFFFFFFF);
-        // Four bands of colour, so the grey picture shows where it came from.
-        std::vector<uint32_t> bg(800 * 600);
-        for (size_t i = 0; i < bg.size(); ++i)
+        // Four bands of colour, so the grey picture shows where it came from (made once a run).
+        static const std::string bgPng = []
         {
-            const uint32_t band = static_cast<uint32_t>((i % 800) / 200);
-            const uint32_t colours[] = {0xFFC83214, 0xFF1464C8, 0xFF32A050, 0xFFE0C040};
-            bg[i] = colours[band];
-        }
-        std::vector<uint8_t> png = sys::display::EncodePng(bg.data(), 800, 600);
-        File("t/bg.png", std::string(png.begin(), png.end()));
+            std::vector<uint32_t> bg(800 * 600);
+            for (size_t i = 0; i < bg.size(); ++i)
+            {
+                const uint32_t band = static_cast<uint32_t>((i % 800) / 200);
+                const uint32_t colours[] = {0xFFC83214, 0xFF1464C8, 0xFF32A050, 0xFFE0C040};
+                bg[i] = colours[band];
+            }
+            std::vector<uint8_t> png = sys::display::EncodePng(bg.data(), 800, 600);
+            return std::string(png.begin(), png.end());
+        }();
+        File("t/bg.png", bgPng);
     }
     void TearDown() override
     {
