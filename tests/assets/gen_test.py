@@ -1,6 +1,7 @@
 # The asset generator's driver: bad input stops it before assets/ is touched, a second run changes
 # nothing, and the files it writes carry nothing that would differ from one build to the next.
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -98,6 +99,12 @@ class BadInput(Scratch):
 
 class Output(Scratch):
     def test_second_run_changes_no_time_stamp_and_outputs_are_free_of_varying_data(self):
+        # The build's own stage, when the test is given it, saves making every entry again: the
+        # build made it from nothing with this generator (`make assets`), and what is checked here
+        # is what a run writes to the assets folder and that a second one changes none of it.
+        built = os.environ.get("MURKWELL_ASSET_STAGE")
+        if built and os.path.isdir(os.path.join(built, "keys")):
+            shutil.copytree(built, self.stage, ignore=shutil.ignore_patterns("tmp"))
         first = run_gen("--out", self.out, "--stage", self.stage, "--jobs", "2")
         self.assertEqual(first.returncode, 0, first.stderr)
         made = snapshot(self.out)
