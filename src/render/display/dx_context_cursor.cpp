@@ -3,6 +3,7 @@
 // draw with its throttle and overlap copy, erasing, showing, restoring after a lost display and
 // the hardware cursor of hosted games.
 #include "render/display/dx_context.h"
+#include "render/display/platform_shared.h"
 
 #include "platform/shell/application.h"
 #include "platform/config/config.h"
@@ -24,13 +25,6 @@ namespace
 {
 constexpr const char* kDxContextCursorSource = "directx";
 constexpr uint32_t kRefreshMs = 16;
-
-void SetDirty()
-{
-    TApplication* application = TApplication::Get();
-    if (application && application->GetWindowManager())
-        application->GetWindowManager()->SetDirty();
-}
 
 TApplicationImpl* Impl()
 {
@@ -341,7 +335,7 @@ DxResult TDXContext::PutBackground(const Rect* clip)
     if (hr == DxResult::SurfaceLost)
         mImageLost = true;
     else if (Failed(hr))
-        SetDirty();
+        render_display::MarkWindowsDirty();
     return hr;
 }
 
@@ -380,7 +374,7 @@ bool TDXContext::ShouldDrawMouse(const sys::ScreenRect& bounds, bool moved)
         }
         return true;
     }
-    SetDirty();
+    render_display::MarkWindowsDirty();
     return false;
 }
 
@@ -548,7 +542,7 @@ void TDXContext::EraseMouse()
     if (mPositionKnown)
     {
         ResetMouse();
-        SetDirty();
+        render_display::MarkWindowsDirty();
     }
 }
 

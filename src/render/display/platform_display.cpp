@@ -1,6 +1,7 @@
 // SetDisplay: the forcing reasons, creation with the antialias retry, the fall-backs between
 // full screen and a window, and the fixed starting state of a new device.
 #include "render/display/platform.h"
+#include "render/display/platform_shared.h"
 
 #include "platform/shell/application.h"
 #include "platform/files/asset_manager.h"
@@ -13,14 +14,13 @@
 #include "sys/process/process.h"
 
 using namespace sys::display;
+using namespace render_display;
 
 namespace
 {
 constexpr uint32_t kCreateHosted = 0x3; // the window (bit 0) kept as it is (bit 1)
 constexpr uint32_t kCreateWindow = 0x1;
 constexpr uint32_t kCreateAlpha = 0x4;
-constexpr uint32_t kReentrySleepMs = 50;
-constexpr uint32_t kMinimisedSleepMs = 100;
 constexpr uint32_t kBrokenFullScreenSleepMs = 150;
 constexpr uint32_t kHostedHoldOffMs = 1000;
 constexpr float kDefaultFov = 0.785398f;
@@ -41,13 +41,6 @@ void Notice(const char* text)
 {
     sys::MessageBox(0, text, "Error", sys::MB_OK);
 }
-
-// Clears the re-entry byte on every way out.
-struct TReentryGuard
-{
-    bool& mFlag;
-    ~TReentryGuard() { mFlag = false; }
-};
 
 // Whether the cursor texture operation ran with the empty texture once in this process.
 bool gDefaultCursorSet = false;

@@ -1,6 +1,7 @@
 // Lost surfaces and video memory: the DirectX-broken mark, restore in place or by a new display,
 // bringing back what lives in video memory, and the one-way low-video-memory mode.
 #include "render/display/platform.h"
+#include "render/display/platform_shared.h"
 
 #include "platform/shell/application.h"
 #include "platform/files/asset_manager.h"
@@ -13,29 +14,23 @@
 #include "sys/clock.h"
 
 using namespace sys::display;
+using namespace render_display;
 
 namespace
 {
 constexpr uint32_t kThrottleMs = 250;
-constexpr uint32_t kReentrySleepMs = 50;
-constexpr uint32_t kMinimisedSleepMs = 100;
 constexpr uint32_t kCooperativeSleepMs = 100;
 constexpr int kCooperativePasses = 5;
 constexpr uint32_t kMinWorkingCount = 3;
 
-struct TReentryGuard
-{
-    bool& mFlag;
-    ~TReentryGuard() { mFlag = false; }
-};
+} // namespace
 
-void SetDirty()
+void render_display::MarkWindowsDirty()
 {
     TApplication* application = TApplication::Get();
     if (application && application->GetWindowManager())
         application->GetWindowManager()->SetDirty();
 }
-} // namespace
 
 void TPlatform::MarkDirectXBroken()
 {
@@ -66,7 +61,7 @@ void TPlatform::RestoreAssets()
         assets->RestoreAll();
     if (TApplication* application = TApplication::Get())
         application->GetRestoreTaskList()->Run(0);
-    SetDirty();
+    MarkWindowsDirty();
 }
 
 void TPlatform::OnOutOfVideoMemory()
@@ -173,7 +168,7 @@ void TPlatformData::Restore()
     {
         platform.RestoreAssets();
         impl.RestoreCursors();
-        SetDirty();
+        MarkWindowsDirty();
         return;
     }
     if (hr == DxResult::WrongMode)

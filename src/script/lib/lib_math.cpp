@@ -15,7 +15,7 @@ constexpr double kRadiansPerDegree = kPi / 180.0;
 constexpr int kRandomRange = 32767;
 
 // Truncation to int that stays defined for values out of range.
-int CheckInt(lua_State* L, int arg)
+int TruncatedIntArg(lua_State* L, int arg)
 {
     lua_Number d = luaL_checknumber(L, arg);
     if (!(d > -2147483649.0 && d < 2147483648.0))
@@ -143,7 +143,7 @@ int MathFrexp(lua_State* L)
 
 int MathLdexp(lua_State* L)
 {
-    lua_pushnumber(L, std::ldexp(luaL_checknumber(L, 1), CheckInt(L, 2)));
+    lua_pushnumber(L, std::ldexp(luaL_checknumber(L, 1), TruncatedIntArg(L, 2)));
     return 1;
 }
 
@@ -189,15 +189,15 @@ int MathRandom(lua_State* L)
         break;
     case 1:
     {
-        int u = CheckInt(L, 1);
+        int u = TruncatedIntArg(L, 1);
         luaL_argcheck(L, 1 <= u, 1, "interval is empty");
         lua_pushnumber(L, std::floor(r * u) + 1);
         break;
     }
     case 2:
     {
-        int l = CheckInt(L, 1);
-        int u = CheckInt(L, 2);
+        int l = TruncatedIntArg(L, 1);
+        int u = TruncatedIntArg(L, 2);
         luaL_argcheck(L, l <= u, 2, "interval is empty");
         lua_pushnumber(L, std::floor(r * ((double)u - l + 1)) + l);
         break;
@@ -210,7 +210,7 @@ int MathRandom(lua_State* L)
 
 int MathRandomseed(lua_State* L)
 {
-    std::srand((unsigned)CheckInt(L, 1));
+    std::srand((unsigned)TruncatedIntArg(L, 1));
     return 0;
 }
 
