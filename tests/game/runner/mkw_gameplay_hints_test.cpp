@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace mkw_gameplay_hints_test
+{
 namespace
 {
 
@@ -627,3 +629,5 @@ TEST(HintGrey, WeightsFollowTheSortedChannelsAndAlphaStays)
 }
 
 } // namespace
+
+} // namespace mkw_gameplay_hints_test

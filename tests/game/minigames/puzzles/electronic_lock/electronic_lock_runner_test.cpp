@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace electronic_lock_runner_test
+{
 namespace
 {
 
@@ -245,3 +247,5 @@ TEST_F(ElectronicLockRunnerTest, AFailingScriptIsFatalAndTheSceneStaysUsable)
 }
 
 } // namespace
+
+} // namespace electronic_lock_runner_test
