@@ -404,6 +404,10 @@ TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndIsWrittenNoMoreUntilItAnswe
     }
     for (const char* line : {"said once", "an ordinary line"})
         EXPECT_EQ(text.find(line), std::string::npos) << line << " written in\n" << text;
+    // The writer counts itself back once its write has returned, a moment after the line is in
+    // the file: a loaded machine may take a while to run it.
+    for (int tries = 0; tries < 1000 && sys::ThreadLeftBehind(); ++tries)
+        sys::SleepMs(10);
     EXPECT_FALSE(sys::ThreadLeftBehind());
 }
 

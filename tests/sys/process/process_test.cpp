@@ -79,6 +79,9 @@ TEST(InstanceLockTest, AReleaseThatDoesNotAnswerInTimeLeavesTheLockToTheEnd)
 TEST(BoundedCallTest, ACallLeftToItsThreadCountsUntilItAnswers)
 {
     auto slow = std::make_shared<std::atomic<bool>>(true);
+    // A call an earlier test left to its thread counts itself back once it has returned.
+    for (int tries = 0; tries < 2000 && sys::ThreadLeftBehind(); ++tries)
+        sys::SleepMs(5);
     EXPECT_FALSE(sys::ThreadLeftBehind());
     EXPECT_FALSE(sys::RunWithin(20,
                                 [slow]
