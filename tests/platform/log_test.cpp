@@ -370,6 +370,11 @@ TEST_F(LogTest, LinesPastTheTextLimitWithTheirTimeStampAreWrittenWhole)
 // goes on, and its writer is no thread left to the folder.
 TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndIsWrittenNoMoreUntilItAnswers)
 {
+    // The calls away are counted for the whole process: an earlier test may have left one (or
+    // noted a thread left for good, which ThreadLeftBehind keeps for the rest of the run).
+    for (int tries = 0; tries < 500 && sys::CallsAway() > 0; ++tries)
+        sys::SleepMs(10);
+    const int away = sys::CallsAway();
     SetLogFolder(mRoot.c_str());
     Log("before");
     sys::SetSlowFolder(2500, mRoot.string());
@@ -390,6 +395,7 @@ TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndIsWrittenNoMoreUntilItAnswe
     // The writer is a thread left to the folder while its write is in hand, no longer once the
     // write has answered: the end may then let go of what it holds there.
     EXPECT_TRUE(sys::ThreadLeftBehind());
+    EXPECT_EQ(sys::CallsAway(), away + 1);
     for (int tries = 0; tries < 6000 && ReadAll(mRoot / "logfile.txt").find(": ERROR: first\n") ==
                                             std::string::npos;
          ++tries)
@@ -406,9 +412,9 @@ TEST_F(LogTest, ALogThatDoesNotAnswerHoldsNoCallerAndIsWrittenNoMoreUntilItAnswe
         EXPECT_EQ(text.find(line), std::string::npos) << line << " written in\n" << text;
     // The writer counts itself back once its write has returned, a moment after the line is in
     // the file: a loaded machine may take a while to run it.
-    for (int tries = 0; tries < 1000 && sys::ThreadLeftBehind(); ++tries)
+    for (int tries = 0; tries < 1000 && sys::CallsAway() > away; ++tries)
         sys::SleepMs(10);
-    EXPECT_FALSE(sys::ThreadLeftBehind());
+    EXPECT_EQ(sys::CallsAway(), away);
 }
 
 // Nothing that ends the program waits on the data folder: the close's lines are handed to the

@@ -593,6 +593,11 @@ void NoteCallBack()
     --gBoundedCallsAway;
 }
 
+int CallsAway()
+{
+    return gBoundedCallsAway.load();
+}
+
 bool RunWithin(uint32_t boundMs, std::function<void()> work)
 {
     return RunWhile(std::move(work), boundMs,

@@ -111,6 +111,8 @@ void NoteThreadLeftBehind();
 bool ThreadLeftBehind();
 void NoteCallAway();
 void NoteCallBack();
+// The calls away now (NoteCallAway's not yet answered), without the threads noted for good.
+int CallsAway();
 // Runs `work` on a thread of its own and waits for it at most `boundMs`, for a call that must not
 // hold its caller (a look at a hung disk): true when it ended in time. Otherwise it is left to its
 // thread (ThreadLeftBehind until it ends), so it may touch only what it owns (what it captured).
