@@ -731,9 +731,9 @@ void PlaceKeptPointer()
     PictureToWindow(x, y);
     x += window.left;
     y += window.top;
-    if (state.cursorOverride || !HasRealVideoDriver())
+    if (!HasRealVideoDriver())
     {
-        // A script's pointer (or a headless one) is no device: it is put there at once.
+        // No window manager moves a headless window: the point is put once.
         if (state.cursorOverride)
         {
             state.cursorX = x;
@@ -742,20 +742,31 @@ void PlaceKeptPointer()
         kept.pending = false;
         return;
     }
+    // A script's pointer is no device, but it rests on the desktop as the real one does: both
+    // follow a window the window manager moves after the switch, until something else moves them.
     if (kept.warped)
     {
-        int nowX = 0;
-        int nowY = 0;
-        SDL_GetGlobalMouseState(&nowX, &nowY);
+        int nowX = state.cursorX;
+        int nowY = state.cursorY;
+        if (!state.cursorOverride)
+            SDL_GetGlobalMouseState(&nowX, &nowY);
         if (nowX != kept.warpX || nowY != kept.warpY)
         {
-            kept.pending = false; // the player moved it since
+            kept.pending = false; // the player (or the script) moved it since
             return;
         }
         if (window == kept.windowThen)
             return;
     }
-    SDL_WarpMouseGlobal(x, y);
+    if (state.cursorOverride)
+    {
+        state.cursorX = x;
+        state.cursorY = y;
+    }
+    else
+    {
+        SDL_WarpMouseGlobal(x, y);
+    }
     kept.warped = true;
     kept.warpX = x;
     kept.warpY = y;

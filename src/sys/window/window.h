@@ -288,8 +288,8 @@ void PictureToWindow(int& x, int& y);
 // pointer is off the window); PlaceKeptPointer, after each frame presented in the new shape, puts
 // the pointer where the window now shows it: the real pointer is warped there, a position a
 // script holds is moved there. The window manager may still move the window after the first
-// frame: the pointer follows while it rests where it was put, for a short while only (a motion of
-// the player's own ends it).
+// frame: the pointer, a script's too, follows while it rests where it was put, for a short while
+// only (a motion of the player's own, or a move of the script's, ends it).
 void KeepPointerThroughReshape();
 void PlaceKeptPointer();
 bool IsPointerKept();
