@@ -37,7 +37,7 @@ bool DevShowDialog(const TString& name, const TString& statement)
 {
     TWindowManager* manager = GetWindowManager();
     TModalWindow* top = manager != nullptr ? manager->GetTopModal() : nullptr;
-    TWindow* found = top != nullptr ? top->FindChild(name, 0xFFFFFFFFu) : nullptr;
+    TWindow* found = top != nullptr ? top->FindChild(name, kAnyDepth) : nullptr;
     if (found == nullptr || !found->IsKindOf(GameplayDialog::GetClassId()))
     {
         Log("ERROR: DevShowDialog: no GameplayDialog named '%s' under the top window",

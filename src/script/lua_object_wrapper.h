@@ -17,6 +17,8 @@ public:
 
     // Pushes the held value.
     void Push() const;
+    // Whether the held value is a table (a wrapper may hold any value a script passed).
+    bool IsTable() const;
     // The script text of the held value (numbers converted); empty for values without one.
     TString ToString() const;
     // Hands the wrapper to the script that owns the state ("_SCRIPT"), which deletes it before its

@@ -23,7 +23,6 @@ const char kLaunchName[] = "LaunchGameLink";
 const char kDefaultColour[] = "003cff";
 // The description and button slots a page may hide: one past the seven games.
 constexpr int kSlotCount = 8;
-constexpr uint32_t kAnyDepth = 0xFFFFFFFFu;
 
 // The page told of links that did not open: the newest page, as only one is ever up.
 TXSellWindow* gNotingPage = nullptr;

@@ -18,8 +18,6 @@
 
 namespace
 {
-constexpr uint32_t kAnyDepth = 0xFFFFFFFFu;
-
 // Script numbers become ints the way style reads do: truncated, NaN as 0, saturated.
 int32_t TruncateNumber(double value)
 {

@@ -33,6 +33,9 @@ enum : uint32_t
     kWindowCovers = 0x800
 };
 
+// The depth of TWindow::FindChild that reaches every window below, however deep.
+constexpr uint32_t kAnyDepth = 0xFFFFFFFFu;
+
 // Placement anchors of style tables: values above kPlainLimit are relative to the parent.
 enum : int64_t
 {
@@ -232,7 +235,7 @@ public:
 
     bool IsShown() const;
     TModalWindow* FindModalParent() const;
-    // Depth with all bits set is unlimited.
+    // Depth with all bits set (kAnyDepth) is unlimited.
     TWindow* FindChild(const TString& name, uint32_t depth);
     TWindow* HitTest(TPoint point, uint32_t depth);
     // The first child from `from` on that is shown and contains the point (in this window's

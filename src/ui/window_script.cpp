@@ -31,7 +31,6 @@ namespace
 {
 
 constexpr const char* kMessageMetatableKey = "qmMessageMetatable";
-constexpr uint32_t kAnyDepth = 0xFFFFFFFFu;
 
 TMoviePlayerFactory gMoviePlayerFactory = nullptr;
 TWindowCreator gCrossSellCreator = nullptr;
@@ -137,14 +136,9 @@ const char* const kBoundNames[] = {"PostCreate",
                                    "DoFitToChildren"};
 static_assert(sizeof(kBoundNames) / sizeof(kBoundNames[0]) == 39);
 
-bool IsTable(TLuaTable* table)
+bool IsTable(const TLuaTable* table)
 {
-    if (table == nullptr)
-        return false;
-    table->Push();
-    bool result = lua_istable(table->GetState(), -1);
-    lua_pop(table->GetState(), 1);
-    return result;
+    return table != nullptr && table->IsTable();
 }
 
 } // namespace

@@ -156,6 +156,7 @@ TEST_F(WrapperTest, GetTableGivesANewWrapperOnlyForTables)
     EXPECT_EQ(t->GetTable("text"), nullptr);
     EXPECT_EQ(t->GetTable("missing"), nullptr);
     EXPECT_EQ(list->GetTableAt(2), nullptr);
+    EXPECT_TRUE(sub->IsTable());
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
@@ -254,6 +255,7 @@ TEST_F(WrapperTest, GettersOfAWrapperOverANonTableGiveDefaults)
     EXPECT_EQ(t.GetTable("x"), nullptr);
     TLuaObjectWrapper* key = nullptr;
     EXPECT_EQ(t.Next(&key), nullptr);
+    EXPECT_FALSE(t.IsTable());
     EXPECT_EQ(lua_gettop(L), 0);
 }
 

@@ -32,9 +32,8 @@
 
 namespace
 {
-const char kSourceName[] = "dialogwindow";
+const char kDialogWindowSource[] = "dialogwindow";
 const char kWindowReturnName[] = "WindowReturn";
-constexpr uint32_t kAnyDepth = 0xFFFFFFFFu;
 
 // A timing key of the "transform" table in whole milliseconds: truncated toward zero; negative,
 // NaN and absurd values read as nothing (0) or the most an int holds.
@@ -46,11 +45,6 @@ int32_t ReadMilliseconds(const TLuaTable& table, const char* key)
     if (value >= 2147483647.0)
         return 2147483647;
     return static_cast<int32_t>(value);
-}
-
-uint32_t Duration(int32_t ms)
-{
-    return ms > 0 ? static_cast<uint32_t>(ms) : 0;
 }
 
 // A coordinate as the window takes it: truncated toward zero, held inside 32 bits.
@@ -95,7 +89,7 @@ DialogWindow::DialogWindow() : mTransform(&mDrawSpec), mSprite(TSprite::Create(0
     TWindowManager* manager = GetWindowManager();
     if (manager == nullptr)
     {
-        ReportError("ERROR: Unable to create ExitMessage().", kSourceName, 41, true);
+        ReportError("ERROR: Unable to create ExitMessage().", kDialogWindowSource, 41, true);
         return;
     }
     mListener = new MessageListener(this);
@@ -153,7 +147,7 @@ void DialogWindow::Init(TWindowStyle& style)
     std::unique_ptr<TLuaTable> transform = style.GetTableOnly("transform");
     if (transform == nullptr)
     {
-        ReportError("ERROR: No transform table in DialogWindow", kSourceName, 77, true);
+        ReportError("ERROR: No transform table in DialogWindow", kDialogWindowSource, 77, true);
         return;
     }
 
@@ -280,12 +274,12 @@ void DialogWindow::StartEnter()
     mTransform.SetX(x);
     mTransform.SetY(above);
     TVec2 overshoot(x, y + mMoveEnterBounce);
-    drop->push_back(
-        new TM_Move(Duration(mTimeEnter), true, overshoot, TVec2(x, above), 0, kEaseSmoothing));
-    drop->push_back(new TM_Alpha(Duration(mTimeEnter), 1.0f, kFromCurrent, 0, kEaseSmoothing));
+    drop->push_back(new TM_Move(InstructionMs(mTimeEnter), true, overshoot, TVec2(x, above), 0,
+                                kEaseSmoothing));
+    drop->push_back(new TM_Alpha(InstructionMs(mTimeEnter), 1.0f, kFromCurrent, 0, kEaseSmoothing));
     auto* settle = new TM_InstructionList;
-    settle->push_back(
-        new TM_Move(Duration(mTimeEnterBounce), true, TVec2(x, y), overshoot, 0, kEaseSmoothing));
+    settle->push_back(new TM_Move(InstructionMs(mTimeEnterBounce), true, TVec2(x, y), overshoot, 0,
+                                  kEaseSmoothing));
     if (TransformManager* transforms = TransformManager::Instance())
     {
         uint32_t id = transforms->AddTransform(
@@ -345,9 +339,9 @@ void DialogWindow::StartExit()
     mState = kExiting;
     mTransform.SetX(x);
     mTransform.SetY(y);
-    flyOut->push_back(
-        new TM_Move(Duration(mTimeExit), true, TVec2(x, above), TVec2(x, y), 0, kEaseSmoothing));
-    flyOut->push_back(new TM_Alpha(Duration(mTimeExit), 0.0f, 1.0f, 0, kEaseSmoothing));
+    flyOut->push_back(new TM_Move(InstructionMs(mTimeExit), true, TVec2(x, above), TVec2(x, y), 0,
+                                  kEaseSmoothing));
+    flyOut->push_back(new TM_Alpha(InstructionMs(mTimeExit), 0.0f, 1.0f, 0, kEaseSmoothing));
     TransformManager* transforms = TransformManager::Instance();
     // An entry or exit still running would call back into the new exit: its end would show the
     // dialog again halfway out, or run the return statement a second time.
@@ -499,7 +493,7 @@ void DialogWindow::OnModalPopped()
         TWindow* found = top->FindChild("gamewindow", kAnyDepth);
         if (found == nullptr || !found->IsKindOf(GameWindow::GetClassId()))
         {
-            ReportError("Cannot find gamewindow!", kSourceName, 343, false);
+            ReportError("Cannot find gamewindow!", kDialogWindowSource, 343, false);
             return;
         }
         GameWindow::ParticleFunctions functions;

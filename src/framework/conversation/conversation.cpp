@@ -39,12 +39,6 @@ std::vector<TString> ReadNames(const TLuaTable& table, const char* key)
     return names;
 }
 
-// A time read from data: a negative one would run for weeks as an unsigned duration.
-uint32_t Duration(int32_t ms)
-{
-    return static_cast<uint32_t>(std::max(ms, 0));
-}
-
 void AddTransform(TM_Transform* target, TM_Instruction* instruction, Callback* groupCallback)
 {
     TransformManager* manager = TransformManager::Instance();
@@ -250,7 +244,7 @@ void ConversationCharacter::SlideTo(float x, Callback* then)
 {
     mPending = then;
     AddTransform(&mPortraitTransform,
-                 new TM_Move(Duration(mTimeSlide), true, TVec2(x, mPortraitTransform.GetY()),
+                 new TM_Move(InstructionMs(mTimeSlide), true, TVec2(x, mPortraitTransform.GetY()),
                              kFromCurrent2, 0, kEaseSmoothing),
                  new Callback(this, &FirePendingThunk));
 }
@@ -289,7 +283,7 @@ int32_t ConversationCharacter::FitText(TTextSprite& text, int32_t size)
 void ConversationCharacter::Speak(const TString& text, const TString& sound, Callback* then)
 {
     AddTransform(&mBubbleTransform,
-                 new TM_Alpha(Duration(mTimeBubbleFade), 1, 0, 0, kEaseSmoothing),
+                 new TM_Alpha(InstructionMs(mTimeBubbleFade), 1, 0, 0, kEaseSmoothing),
                  new Callback(this, &StartVoiceThunk));
     // The previous line's voice is still held when this line began before its bubble faded out.
     ReleaseVoice();
@@ -323,7 +317,7 @@ void ConversationCharacter::FinishLine()
 {
     Callback* saved = mPending;
     AddTransform(&mBubbleTransform,
-                 new TM_Alpha(Duration(mTimeBubbleFade), 0, kFromCurrent, 0, kEaseSmoothing),
+                 new TM_Alpha(InstructionMs(mTimeBubbleFade), 0, kFromCurrent, 0, kEaseSmoothing),
                  new Callback(this, &StopVoiceThunk));
     mSpeaking = false;
     mPending = nullptr;

@@ -28,9 +28,6 @@
 
 namespace
 {
-// The framework's fades all use its logistic curve.
-constexpr float kFadeSmoothing = -0.5f;
-constexpr uint32_t kAnyDepth = 0xFFFFFFFFu;
 const char kFadeOutName[] = "FadeOut";
 
 GameWindow::UIEnabler::WidgetEnabler gButtonEnabler = nullptr;
@@ -45,16 +42,6 @@ uint32_t ReadMilliseconds(TWindowStyle& style, const char* key, uint32_t def)
     if (value >= 4294967295.0)
         return 0xFFFFFFFFu;
     return static_cast<uint32_t>(value);
-}
-
-// Alpha 0..1 as a byte, rounded to the nearest.
-uint32_t AlphaByte(float alpha)
-{
-    if (!(alpha > 0))
-        return 0;
-    if (alpha >= 1)
-        return 255;
-    return static_cast<uint32_t>(std::lround(alpha * 255.0f));
 }
 
 // A style's edge moved by the window's place, held inside 32 bits whatever the style said.
@@ -269,7 +256,7 @@ void GameWindow::StartFade(float from, float to, uint32_t ms, void (GameWindow::
     else
         call = &CallDone<&GameWindow::OnScrimOutDone>;
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(ms, to, from, 0, kFadeSmoothing));
+    list->push_back(new TM_Alpha(ms, to, from, 0, kEaseSmoothing));
     transforms->AddTransform(&mTransform, list, new Callback(this, call), nullptr);
 }
 
@@ -512,6 +499,15 @@ void GameWindow::CheckCovered()
         Pause();
     else
         Resume();
+}
+
+uint32_t GameWindow::AlphaByte(float alpha)
+{
+    if (!(alpha > 0))
+        return 0;
+    if (alpha >= 1)
+        return 255;
+    return static_cast<uint32_t>(std::lround(alpha * 255.0f));
 }
 
 bool GameWindow::MessageListener::OnMessage(TMessage* message)

@@ -132,6 +132,8 @@ protected:
     bool IsOnDeliveryPath() const;
     // Covered by another modal window than its own: pauses or resumes on a change.
     void CheckCovered();
+    // A fade's alpha (0..1) as the byte of a vertex colour, rounded to the nearest.
+    static uint32_t AlphaByte(float alpha);
 
     int32_t mState = kIdle;
     float mScrimAlpha = 0.85f;

@@ -43,7 +43,7 @@ TClassId TMainMenu::GetClassId()
 
 void TMainMenu::SetWelcomeName()
 {
-    TWindow* welcome = FindChild("welcome", 0xFFFFFFFFu);
+    TWindow* welcome = FindChild("welcome", kAnyDepth);
     if (welcome == nullptr)
         return;
     TApplication* app = TApplication::Get();

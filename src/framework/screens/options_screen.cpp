@@ -79,7 +79,7 @@ namespace
 {
 Slider* FindSlider(TWindow* under, const char* name)
 {
-    TWindow* window = under->FindChild(name, 0xFFFFFFFFu);
+    TWindow* window = under->FindChild(name, kAnyDepth);
     return window != nullptr && window->IsKindOf(Slider::GetClassId())
                ? static_cast<Slider*>(window)
                : nullptr;
@@ -92,7 +92,7 @@ void Options::PostInit(TWindowStyle& style)
     mFullScreenText = Localized(style, "fullscreen");
     mWindowText = Localized(style, "window");
 
-    TWindow* toggle = FindChild("fullscreentoggle", 0xFFFFFFFFu);
+    TWindow* toggle = FindChild("fullscreentoggle", kAnyDepth);
     if (toggle == nullptr)
         ReportError("fullscreentoggle", "options", 47, false);
     else if (toggle->IsKindOf(TVButton::GetClassId()))

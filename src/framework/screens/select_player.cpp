@@ -17,7 +17,6 @@
 
 namespace
 {
-constexpr uint32_t kAnyDepth = 0xFFFFFFFFu;
 const char kModule[] = "selectplayer";
 const char* const kFunctionNames[] = {"SetPlayerChoices",      "GetCurrentSelectedUser",
                                       "GetSelectedPlayerName", "MoveTopPlayerUp",

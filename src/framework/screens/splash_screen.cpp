@@ -29,7 +29,6 @@
 
 namespace
 {
-constexpr float kFadeSmoothing = -0.5f;
 const char kSplashScreenSource[] = "splashscreen";
 constexpr int32_t kMusicParent = 1001;
 constexpr int32_t kSfxParent = 1000;
@@ -45,15 +44,6 @@ const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 uint32_t Random15()
 {
     return static_cast<uint32_t>(std::rand()) & 0x7FFFu;
-}
-
-uint32_t AlphaByte(float alpha)
-{
-    if (!(alpha > 0))
-        return 0;
-    if (alpha >= 1)
-        return 255;
-    return static_cast<uint32_t>(std::lround(alpha * 255.0f));
 }
 
 // A style's milliseconds as the screen's unsigned fields hold them; negative reads as 0.
@@ -213,7 +203,7 @@ void SplashScreen::PostInit(TWindowStyle& style)
         StartStudio();
     }
 
-    TWindow* notice = FindChild("copyright", 0xFFFFFFFFu);
+    TWindow* notice = FindChild("copyright", kAnyDepth);
     if (notice != nullptr && notice->IsKindOf(TText::GetClassId()))
     {
         mNoticeText = static_cast<TText*>(notice);
@@ -336,7 +326,7 @@ void SplashScreen::FadeAlpha(TM_Transform* target, float to, uint32_t ms)
         return;
     }
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(ms, to, kFromCurrent, 0, kFadeSmoothing));
+    list->push_back(new TM_Alpha(ms, to, kFromCurrent, 0, kEaseSmoothing));
     transforms->AddTransform(target, list, nullptr, nullptr);
 }
 

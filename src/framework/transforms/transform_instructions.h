@@ -13,6 +13,15 @@ class TM_Transform;
 
 // The smoothing of a motion that eases in and out: its logistic curve's middle at half its time.
 constexpr float kEaseSmoothing = -0.5f;
+// The smoothing of a motion at an even pace from start to end.
+constexpr float kLinearSmoothing = 1.0f;
+
+// A time read from data as an instruction's duration or delay: a negative one would run for weeks
+// as an unsigned time, so it is none.
+inline uint32_t InstructionMs(int32_t ms)
+{
+    return ms > 0 ? static_cast<uint32_t>(ms) : 0u;
+}
 
 // The begin value that means "the target's value when the list is handed over".
 constexpr float kFromCurrent = 1e8f;

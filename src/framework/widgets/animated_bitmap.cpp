@@ -4,6 +4,7 @@
 
 #include "framework/core/delta_time.h"
 #include "framework/core/frame_services.h"
+#include "framework/core/settings.h"
 #include "framework/sound/sound_effect.h"
 #include "framework/transforms/transform_instructions.h"
 #include "platform/files/file_layer.h"
@@ -24,18 +25,6 @@ namespace
 // The "no anchor given" value of "xcenter" and "ycenter".
 constexpr float kNoCenter = 1e8f;
 
-int32_t TruncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
-
-uint32_t Duration(int32_t ms)
-{
-    return static_cast<uint32_t>(std::max(ms, 0));
-}
-
 // Delays that each fit an int may pass what one holds together: their sum stops at the longest wait
 // an int holds, since past it the countdown would turn negative, which means "not scheduled".
 int32_t AddDelays(int32_t first, int32_t second)
@@ -47,7 +36,7 @@ int32_t AddDelays(int32_t first, int32_t second)
 // block would never start and its end would never be reported.
 int32_t ReadDelay(const TLuaTable& table, const char* key)
 {
-    return std::max(TruncateToInt(table.GetNumber(key, 0)), 0);
+    return std::max(ScriptNumberToInt(table.GetNumber(key, 0)), 0);
 }
 
 float Smoothing(const TString& name)
@@ -85,14 +74,6 @@ int32_t ChildActionOf(const TString& name)
     return AnimatedBitmap::kInTurnOnTimer;
 }
 
-bool IsTable(const TLuaTable& value)
-{
-    lua_State* L = value.GetState();
-    value.Push();
-    bool table = lua_istable(L, -1);
-    lua_pop(L, 1);
-    return table;
-}
 } // namespace
 
 class AnimatedBitmap::KeySource
@@ -107,7 +88,7 @@ public:
     // Owned by the caller; null when absent.
     virtual TLuaTable* Table(const char* key) const = 0;
 
-    int32_t Int(const char* key) const { return TruncateToInt(Number(key, 0)); }
+    int32_t Int(const char* key) const { return ScriptNumberToInt(Number(key, 0)); }
 };
 
 namespace
@@ -282,7 +263,7 @@ void AnimatedBitmap::ReadChildren(const TLuaTable& table)
     while (TLuaTable* entry = list->Next(&key))
     {
         std::unique_ptr<TLuaTable> owned(entry);
-        if (IsTable(*owned))
+        if (owned->IsTable())
             mChildren.push_back(Create(*owned));
     }
     mChildCountdown = RandomInt(mChildMinDelay, mChildMaxDelay);
@@ -413,12 +394,12 @@ TRect AnimatedBitmap::GetBounds(const TDrawSpec& parent)
     const TDrawSpec spec = mSprite->GetSpec().Combine(parent);
     const int32_t width = GetWidth();
     const int32_t height = GetHeight();
-    int32_t left = TruncateToInt(spec.mMatrix.m[2][0]);
-    int32_t top = TruncateToInt(spec.mMatrix.m[2][1]);
+    int32_t left = ScriptNumberToInt(spec.mMatrix.m[2][0]);
+    int32_t top = ScriptNumberToInt(spec.mMatrix.m[2][1]);
     if (spec.mFlags & kDrawOrigin)
     {
-        left -= TruncateToInt(spec.mOrigin.x);
-        top -= TruncateToInt(spec.mOrigin.y);
+        left -= ScriptNumberToInt(spec.mOrigin.x);
+        top -= ScriptNumberToInt(spec.mOrigin.y);
     }
     else
     {
@@ -702,7 +683,7 @@ void AnimatedBitmap::LoadBlock(BlockKind kind, const TLuaTable& table, WaitHandl
     block.mPresent = true;
     auto number = [&table](const char* key, double def = 0)
     { return static_cast<float>(table.GetNumber(key, def)); };
-    auto integer = [&table](const char* key) { return TruncateToInt(table.GetNumber(key, 0)); };
+    auto integer = [&table](const char* key) { return ScriptNumberToInt(table.GetNumber(key, 0)); };
     auto delay = [&table](const char* key) { return ReadDelay(table, key); };
     block.mLoop = table.GetBool("loop", false);
     block.mOscillate = table.GetBool("oscillate", false);
@@ -846,7 +827,7 @@ void AnimatedBitmap::StartBlock(BlockKind kind)
         return;
     Block& block = mBlocks[kind];
     auto* list = new TM_InstructionList;
-    const uint32_t duration = Duration(block.mDuration);
+    const uint32_t duration = InstructionMs(block.mDuration);
     static const Callback::Function kHandlers[kBlockCount] = {
         &OnMoveEnd, &OnRotateEnd, &OnAlphaEnd, &OnFadeEnd, &OnPathEnd, &OnScaleEnd};
     bool back = block.mOscillate;
@@ -908,7 +889,7 @@ void AnimatedBitmap::StartMoveFromRandomPoint()
     const TVec2 from(static_cast<float>(block.mBegin.x + (block.mEnd.x - block.mBegin.x) * r),
                      static_cast<float>(block.mBegin.y + (block.mEnd.y - block.mBegin.y) * r));
     const auto duration =
-        static_cast<uint32_t>(static_cast<double>(Duration(block.mDuration)) * (1.0 - r));
+        static_cast<uint32_t>(static_cast<double>(InstructionMs(block.mDuration)) * (1.0 - r));
     auto* list = new TM_InstructionList;
     list->push_back(new TM_Move(duration, block.mAnchored, block.mEnd, from, 0, block.mSmoothing));
     const uint32_t id =
@@ -922,30 +903,31 @@ void AnimatedBitmap::StartMoveFromRandomPoint()
 void AnimatedBitmap::AppendBackList(BlockKind kind, uint32_t id)
 {
     Block& block = mBlocks[kind];
-    const uint32_t duration = Duration(block.mDuration);
+    const uint32_t duration = InstructionMs(block.mDuration);
     auto* list = new TM_InstructionList;
     switch (kind)
     {
     case kMove:
         list->push_back(new TM_Move(duration, block.mAnchored, block.mBegin, block.mEnd,
-                                    Duration(RandomInt(block.mMinDelay, block.mMaxDelay)),
+                                    InstructionMs(RandomInt(block.mMinDelay, block.mMaxDelay)),
                                     block.mSmoothing));
         break;
     case kRotate:
         list->push_back(new TM_Rotate(duration, true, block.mBegin.x, block.mEnd.x,
-                                      Duration(block.mBackDelay), block.mSmoothing));
+                                      InstructionMs(block.mBackDelay), block.mSmoothing));
         break;
     case kAlpha:
         list->push_back(new TM_Alpha(1, block.mBegin.x, block.mEnd.x,
-                                     Duration(RandomInt(block.mMinDelay, block.mMaxDelay)), 1.0f));
+                                     InstructionMs(RandomInt(block.mMinDelay, block.mMaxDelay)),
+                                     1.0f));
         break;
     case kFade:
-        list->push_back(new TM_Alpha(duration, block.mBegin.x, block.mEnd.x, Duration(block.mDelay),
-                                     block.mSmoothing));
+        list->push_back(new TM_Alpha(duration, block.mBegin.x, block.mEnd.x,
+                                     InstructionMs(block.mDelay), block.mSmoothing));
         break;
     case kScale:
-        list->push_back(new TM_Scale(duration, block.mBegin.x, block.mEnd.x, Duration(block.mDelay),
-                                     block.mSmoothing));
+        list->push_back(new TM_Scale(duration, block.mBegin.x, block.mEnd.x,
+                                     InstructionMs(block.mDelay), block.mSmoothing));
         break;
     default:
         delete list;
@@ -1148,7 +1130,7 @@ void AnimatedBitmap::RestartPath(const TLuaTable& table)
     Block& block = mBlocks[kPath];
     block.mPresent = true;
     block.mFileName = table.GetString("filename", TString());
-    block.mDuration = TruncateToInt(table.GetNumber("duration", 0));
+    block.mDuration = ScriptNumberToInt(table.GetNumber("duration", 0));
     block.mRotate = table.GetBool("rotate", false);
     block.mLoop = table.GetBool("loop", false);
     block.mDelay = ReadDelay(table, "delay");

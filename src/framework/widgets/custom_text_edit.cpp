@@ -177,7 +177,7 @@ void CustomTextEdit::UpdateEnableWindow()
     if (mEnableWindow.Length() == 0)
         return;
     TModalWindow* modal = FindModalParent();
-    TWindow* window = modal != nullptr ? modal->FindChild(mEnableWindow, 0xFFFFFFFFu) : nullptr;
+    TWindow* window = modal != nullptr ? modal->FindChild(mEnableWindow, kAnyDepth) : nullptr;
     if (window == nullptr)
         return;
     // Blanks alone are no text: a name of spaces is not offered.

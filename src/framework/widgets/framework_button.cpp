@@ -34,13 +34,6 @@ constexpr float kQuarterTurn = 1.5707963705062866f;
 // Captions are centred both ways on the button's centre.
 constexpr uint32_t kCaptionAlignment = kTextAlignCenter | kTextAlignMiddle;
 
-int32_t TruncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
-
 int ArrayLength(const TLuaTable& table)
 {
     lua_State* L = table.GetState();
@@ -221,13 +214,13 @@ void TVButton::PostInit(TWindowStyle& style)
 
     // The window grows so that the graphic fits at every state's offset.
     const int32_t minX =
-        TruncateToInt(std::min({0.0f, mClickOffset.x, mRolloverOffset.x, mDisabledOffset.x}));
+        ScriptNumberToInt(std::min({0.0f, mClickOffset.x, mRolloverOffset.x, mDisabledOffset.x}));
     const int32_t maxX =
-        TruncateToInt(std::max({0.0f, mClickOffset.x, mRolloverOffset.x, mDisabledOffset.x}));
+        ScriptNumberToInt(std::max({0.0f, mClickOffset.x, mRolloverOffset.x, mDisabledOffset.x}));
     const int32_t minY =
-        TruncateToInt(std::min({0.0f, mClickOffset.y, mRolloverOffset.y, mDisabledOffset.y}));
+        ScriptNumberToInt(std::min({0.0f, mClickOffset.y, mRolloverOffset.y, mDisabledOffset.y}));
     const int32_t maxY =
-        TruncateToInt(std::max({0.0f, mClickOffset.y, mRolloverOffset.y, mDisabledOffset.y}));
+        ScriptNumberToInt(std::max({0.0f, mClickOffset.y, mRolloverOffset.y, mDisabledOffset.y}));
     SetPosition(GetRect().left + minX, GetRect().top + minY);
     SetSize(GetWidth() - minX + maxX, GetHeight() - minY + maxY);
 
@@ -263,7 +256,7 @@ void TVButton::PostInit(TWindowStyle& style)
             std::unique_ptr<TLuaTable> fontClick(style.GetTable("fontclick"));
             std::unique_ptr<TLuaTable> fontDisabled(style.GetTable("fontdisabled"));
             const bool overlay = style.GetBool("drawtextoverlay", false);
-            const int32_t width = TruncateToInt(GetWidth() * style.GetNumber("textwidth", 1.0));
+            const int32_t width = ScriptNumberToInt(GetWidth() * style.GetNumber("textwidth", 1.0));
             const int32_t height = GetHeight();
             const bool lineBreaks = style.GetBool("linebreak", false);
             const TVec4 shadowColour = style.GetColor("dropshadowcolor", 0, 0, 0, 1);
@@ -293,7 +286,7 @@ void TVButton::PostInit(TWindowStyle& style)
             mDisabledCaption = make(fontDisabled.get());
 
             const TString fontName = font->GetStringAt(1, TString());
-            const int32_t fontSize = TruncateToInt(font->GetNumberAt(2, 0));
+            const int32_t fontSize = ScriptNumberToInt(font->GetNumberAt(2, 0));
             const TVec4 colour = font->GetVec4At(3, TVec4(0, 0, 0, 0));
             TTextSprite& captionSprite = *mCaption->GetTextSprite();
             auto addSprite = [&](const TVec4& spriteColour, int32_t layer, float offset)
@@ -379,8 +372,8 @@ bool TVButton::Update()
         TButton::OnMouseLeave();
     }
 
-    const auto x = TruncateToInt(mPositionSpec.mMatrix.m[2][0]);
-    const auto y = TruncateToInt(mPositionSpec.mMatrix.m[2][1]);
+    const auto x = ScriptNumberToInt(mPositionSpec.mMatrix.m[2][0]);
+    const auto y = ScriptNumberToInt(mPositionSpec.mMatrix.m[2][1]);
     if (x != GetRect().left || y != GetRect().top)
         SetPosition(x, y);
 

@@ -3,6 +3,7 @@
 #include "framework/widgets/text_object.h"
 
 #include "framework/core/frame_services.h"
+#include "framework/core/settings.h"
 #include "framework/core/window_manager.h"
 #include "render/renderer/draw_spec.h"
 #include "render/renderer/renderer.h"
@@ -16,13 +17,6 @@
 
 namespace
 {
-int32_t TruncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
-
 // The font table's three entries; a missing colour is transparent black.
 struct FontEntry
 {
@@ -37,7 +31,7 @@ FontEntry ReadFont(const TLuaTable* font)
     if (font == nullptr)
         return entry;
     entry.mName = font->GetStringAt(1, TString());
-    entry.mSize = TruncateToInt(font->GetNumberAt(2, 0));
+    entry.mSize = ScriptNumberToInt(font->GetNumberAt(2, 0));
     entry.mColour = font->GetVec4At(3, TVec4(0, 0, 0, 0));
     return entry;
 }
@@ -79,14 +73,14 @@ void TextObject::Load(const TLuaTable& table)
     TVec4 shadowColour = table.GetVec4("dropshadowcolor", TVec4(0, 0, 0, 0.5f));
     auto maxTextureScale = static_cast<float>(table.GetNumber("maxtexturescale", 1.0));
     bool drawToTexture = table.GetBool("drawtotexture", false);
-    int32_t shadowOffset = TruncateToInt(table.GetNumber("dropshadowoffset", 0));
+    int32_t shadowOffset = ScriptNumberToInt(table.GetNumber("dropshadowoffset", 0));
     bool allowLineBreaks = table.GetBool("allowlinebreaks", true);
     TString text = table.GetString("text", TString());
     std::unique_ptr<TLuaTable> fontTable(table.GetTable("font"));
     FontEntry font = ReadFont(fontTable.get());
-    auto alignment = static_cast<uint32_t>(TruncateToInt(table.GetNumber("flags", 0)));
-    int32_t height = TruncateToInt(table.GetNumber("h", 0));
-    int32_t width = TruncateToInt(table.GetNumber("w", 0));
+    auto alignment = static_cast<uint32_t>(ScriptNumberToInt(table.GetNumber("flags", 0)));
+    int32_t height = ScriptNumberToInt(table.GetNumber("h", 0));
+    int32_t width = ScriptNumberToInt(table.GetNumber("w", 0));
     Init(allowLineBreaks, drawToTexture, font.mName, font.mSize, font.mColour, width, height,
          alignment, maxTextureScale, shadowOffset, shadowColour, text);
     mTransform->SetX(static_cast<float>(table.GetNumber("x", 0)));

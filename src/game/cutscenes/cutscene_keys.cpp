@@ -43,15 +43,6 @@ int32_t ArrayLength(const TLuaTable& table)
     return n;
 }
 
-bool IsTable(const TLuaTable& value)
-{
-    lua_State* L = value.GetState();
-    value.Push();
-    const bool table = lua_istable(L, -1);
-    lua_pop(L, 1);
-    return table;
-}
-
 TString LocalizedText(const TString& label)
 {
     TApplication* application = TApplication::Get();

@@ -18,8 +18,6 @@ double ReadNumber(const TLuaTable& table, const char* key, double def, const cha
 int32_t ReadInt(const TLuaTable& table, const char* key, int32_t def, const char* owner);
 // The length of the table's array part (0 for a value that is not a table).
 int32_t ArrayLength(const TLuaTable& table);
-// Whether the wrapped value is a table.
-bool IsTable(const TLuaTable& value);
 // Calls `visit` with each value of the list that is a table, in iteration order; other values
 // are skipped.
 template <class Visit> void ForEachTable(const TLuaTable& list, Visit visit)
@@ -28,7 +26,7 @@ template <class Visit> void ForEachTable(const TLuaTable& list, Visit visit)
     while (TLuaTable* entry = list.Next(&key))
     {
         std::unique_ptr<TLuaTable> owned(entry);
-        if (IsTable(*owned))
+        if (owned->IsTable())
             visit(*owned);
     }
 }

@@ -177,16 +177,16 @@ void IllustrationPanel::PostInit(TWindowStyle& style)
     TScript* script = GetWindowScript();
     std::unique_ptr<TLuaTable> instructions(
         script != nullptr ? script->GetGlobalTable("panelinstructions") : nullptr);
-    if (instructions == nullptr || !cutscene::IsTable(*instructions))
+    if (instructions == nullptr || !instructions->IsTable())
         return ReportError("Cannot find panelinstructions global table!", kIllustrationPanelSource,
                            0, true);
     std::unique_ptr<TLuaTable> events(instructions->GetTable("events"));
-    if (events == nullptr || !cutscene::IsTable(*events))
+    if (events == nullptr || !events->IsTable())
         return ReportError("Cannot find events table!", kIllustrationPanelSource, 0, true);
     cutscene::ForEachTable(*events, [this](const TLuaTable& event)
                            { mEvents.push_back(std::make_shared<IllustrationPanelEvent>(event)); });
     std::unique_ptr<TLuaTable> animations(instructions->GetTable("animations"));
-    if (animations == nullptr || !cutscene::IsTable(*animations))
+    if (animations == nullptr || !animations->IsTable())
         return ReportError("Cannot find animations table!", kIllustrationPanelSource, 0, true);
     cutscene::ForEachTable(
         *animations, [this](const TLuaTable& animation)
@@ -201,7 +201,7 @@ void IllustrationPanel::PostInit(TWindowStyle& style)
     {
         const std::string key = "cell_" + std::to_string(n);
         std::unique_ptr<TLuaTable> cell(instructions->GetTable(key.c_str()));
-        if (cell == nullptr || !cutscene::IsTable(*cell))
+        if (cell == nullptr || !cell->IsTable())
             break;
         mCells.push_back(std::make_shared<IllustrationPanelCell>(*cell, *cellInfo));
     }
@@ -693,7 +693,7 @@ bool IllustrationPanel::OnMessage(TMessage* message)
 {
     if (message->mType == kFocusLost && !mPaused)
     {
-        TWindow* menu = FindChild("menu", 0xFFFFFFFF);
+        TWindow* menu = FindChild("menu", kAnyDepth);
         if (menu != nullptr && menu->IsKindOf(TButton::GetClassId()))
             static_cast<TButton*>(menu)->Fire();
         return true;

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr const char* kOwner = "IllustrationPanelAnimation";
+constexpr const char* kAnimationOwner = "IllustrationPanelAnimation";
 const char* const kBlockKeys[] = {"move", "rotate", "alpha", "fade", "path", "scale"};
 
 // Entries 1 to the array's length; an entry that is not a string is the empty name.
@@ -59,8 +59,8 @@ std::vector<std::shared_ptr<void>>& OrphanedHooks()
 
 IllustrationPanelAnimation::IllustrationPanelAnimation(const TLuaTable& table)
     : mName(table.GetString("name", TString())), mLayer(table.GetString("layer", TString())),
-      mInitialFrame(cutscene::ReadInt(table, "initialframe", 0, kOwner)),
-      mFrameSpeed(cutscene::ReadInt(table, "framespeed", 0, kOwner)),
+      mInitialFrame(cutscene::ReadInt(table, "initialframe", 0, kAnimationOwner)),
+      mFrameSpeed(cutscene::ReadInt(table, "framespeed", 0, kAnimationOwner)),
       mCrossfade(table.GetBool("crossfade", false)),
       mFrameMode(table.GetString("animation", TString())),
       mClearPrevious(table.GetBool("clearprevious", false)),

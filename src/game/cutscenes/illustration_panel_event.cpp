@@ -13,7 +13,7 @@ std::vector<TString> ReadNames(const TLuaTable& table, const char* key)
 {
     std::vector<TString> names;
     std::unique_ptr<TLuaTable> list(table.GetTable(key));
-    if (list == nullptr || !cutscene::IsTable(*list))
+    if (list == nullptr || !list->IsTable())
         return names;
     TLuaObjectWrapper* index = nullptr;
     while (TLuaTable* value = list->Next(&index))

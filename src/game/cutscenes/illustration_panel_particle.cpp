@@ -57,7 +57,7 @@ void IllustrationPanelParticle::RegisterVectors(const TLuaTable& data)
     {
         std::unique_ptr<TLuaTable> list(entry);
         const TString name = key->ToString();
-        if (!cutscene::IsTable(*list))
+        if (!list->IsTable())
         {
             Log("IllustrationPanelParticle: data '%s' is not a list of numbers", name.c_str());
             continue;

@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr const char* kOwner = "IllustrationPanelSpeech";
+constexpr const char* kSpeechOwner = "IllustrationPanelSpeech";
 // The keys of the bubble's text table copied into "speechinfo"; "text" is a label.
 const char* const kPlacementKeys[] = {"x", "y", "w", "h"};
 } // namespace
@@ -37,10 +37,12 @@ IllustrationPanelSpeech::IllustrationPanelSpeech(TLuaTable& speechInfo, const TL
     if (sound.Length() > 0 && audio != nullptr)
         mSound = audio->Play(sound, true);
     mPostEvent = bubble.GetString("postevent", TString());
-    mTimeIntro = cutscene::ReadInt(speechInfo, "timeintro", 0, kOwner);
-    mTimeOutro = cutscene::ReadInt(speechInfo, "timeoutro", 0, kOwner);
-    mAlphaIntro = static_cast<float>(cutscene::ReadNumber(speechInfo, "alphaintro", 0, kOwner));
-    mAlphaOutro = static_cast<float>(cutscene::ReadNumber(speechInfo, "alphaoutro", 0, kOwner));
+    mTimeIntro = cutscene::ReadInt(speechInfo, "timeintro", 0, kSpeechOwner);
+    mTimeOutro = cutscene::ReadInt(speechInfo, "timeoutro", 0, kSpeechOwner);
+    mAlphaIntro =
+        static_cast<float>(cutscene::ReadNumber(speechInfo, "alphaintro", 0, kSpeechOwner));
+    mAlphaOutro =
+        static_cast<float>(cutscene::ReadNumber(speechInfo, "alphaoutro", 0, kSpeechOwner));
     if (mSound == 0)
         ReportError(
             TString::Format("Cannot load sound '%s' for IllustrationPanelSpeech!", sound.c_str())
@@ -62,11 +64,13 @@ IllustrationPanelSpeech::IllustrationPanelSpeech(TLuaTable& speechInfo, const TL
     mTransform.SetAlpha(0);
     mSprite->SetTexture(TTexture::Get(bubble.GetString("image", TString()), 0));
     TDrawSpec& placement = mSprite->GetSpec();
-    placement.mMatrix.m[2][0] = static_cast<float>(cutscene::ReadNumber(bubble, "x", 0, kOwner));
-    placement.mMatrix.m[2][1] = static_cast<float>(cutscene::ReadNumber(bubble, "y", 0, kOwner));
+    placement.mMatrix.m[2][0] =
+        static_cast<float>(cutscene::ReadNumber(bubble, "x", 0, kSpeechOwner));
+    placement.mMatrix.m[2][1] =
+        static_cast<float>(cutscene::ReadNumber(bubble, "y", 0, kSpeechOwner));
     placement.mOrigin =
-        TVec2(static_cast<float>(cutscene::ReadNumber(bubble, "xcenter", 0, kOwner)),
-              static_cast<float>(cutscene::ReadNumber(bubble, "ycenter", 0, kOwner)));
+        TVec2(static_cast<float>(cutscene::ReadNumber(bubble, "xcenter", 0, kSpeechOwner)),
+              static_cast<float>(cutscene::ReadNumber(bubble, "ycenter", 0, kSpeechOwner)));
     placement.mFlags |= kDrawOrigin;
 }
 

@@ -18,11 +18,6 @@ const char kBloodStreakOwner[] = "BloodStreak";
 // The fall starts slower than the framework's other moves.
 constexpr float kFallSmoothing = -0.75f;
 
-uint32_t Duration(int32_t ms)
-{
-    return ms > 0 ? static_cast<uint32_t>(ms) : 0;
-}
-
 // trunc(r × (span + 1)) in whole pixels, r in [0, 1).
 int32_t Spread(double r, int32_t span)
 {
@@ -123,22 +118,23 @@ std::shared_ptr<BloodStreak> BloodStreak::Create(const TLuaTable& description)
     if (transforms == nullptr)
         return streak;
     auto* fadeIn = new TM_InstructionList;
-    fadeIn->push_back(new TM_Alpha(Duration(timeFadeIn), 1.0f, 0.0f, 0, kEaseSmoothing));
+    fadeIn->push_back(new TM_Alpha(InstructionMs(timeFadeIn), 1.0f, 0.0f, 0, kEaseSmoothing));
     uint32_t drop = transforms->AddTransform(&streak->mDropTransform, fadeIn);
     auto* slide = new TM_InstructionList;
-    slide->push_back(new TM_Move(Duration(timeSlide), false, TVec2(0, static_cast<float>(height)),
-                                 TVec2(0, 0), 0, kEaseSmoothing));
+    slide->push_back(new TM_Move(InstructionMs(timeSlide), false,
+                                 TVec2(0, static_cast<float>(height)), TVec2(0, 0), 0,
+                                 kEaseSmoothing));
     transforms->AppendToTransform(drop, slide);
     auto* fall = new TM_InstructionList;
-    fall->push_back(new TM_Move(Duration(timeDrop), false, TVec2(0, distanceDrop), TVec2(0, 0),
-                                Duration(timeDropDelay), kFallSmoothing));
+    fall->push_back(new TM_Move(InstructionMs(timeDrop), false, TVec2(0, distanceDrop), TVec2(0, 0),
+                                InstructionMs(timeDropDelay), kFallSmoothing));
     transforms->AppendToTransform(drop, fall);
 
     // The streak waits out the drop's whole run before it fades.
-    uint64_t wait = static_cast<uint64_t>(Duration(timeFadeIn)) + Duration(timeSlide) +
-                    Duration(timeDropDelay) + Duration(timeDrop);
+    uint64_t wait = static_cast<uint64_t>(InstructionMs(timeFadeIn)) + InstructionMs(timeSlide) +
+                    InstructionMs(timeDropDelay) + InstructionMs(timeDrop);
     auto* fadeOut = new TM_InstructionList;
-    fadeOut->push_back(new TM_Alpha(Duration(timeFadeOut), 0.0f, 1.0f,
+    fadeOut->push_back(new TM_Alpha(InstructionMs(timeFadeOut), 0.0f, 1.0f,
                                     static_cast<uint32_t>(std::min<uint64_t>(wait, 0xFFFFFFFFu)),
                                     kEaseSmoothing));
     transforms->AddTransform(&streak->mStreakTransform, fadeOut,

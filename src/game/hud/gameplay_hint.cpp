@@ -23,11 +23,6 @@ namespace
 
 const char kGameplayHintSource[] = "gameplayhint";
 
-uint32_t Duration(int32_t ms)
-{
-    return ms > 0 ? static_cast<uint32_t>(ms) : 0u;
-}
-
 int32_t ReadInt(const TLuaTable& table, const char* key)
 {
     return ScriptNumberToInt(table.GetNumber(key, 0));
@@ -55,7 +50,7 @@ std::shared_ptr<TAnimatedSprite> Picture(const TLuaTable& table)
 TM_InstructionList* Fade(int32_t ms, float to, float from, uint32_t delay)
 {
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(Duration(ms), to, from, delay, kEaseSmoothing));
+    list->push_back(new TM_Alpha(InstructionMs(ms), to, from, delay, kEaseSmoothing));
     return list;
 }
 
@@ -111,7 +106,7 @@ GameplayHint::GameplayHint(const TLuaTable& character, const TLuaTable& hintInfo
         // No glow until the tracker's first pulse.
         mTrackerSpecs.push_back(std::make_shared<TDrawSpec>(TVec2(), 0.0f));
         mTrackerTransforms.push_back(std::make_shared<TM_Transform2D>(mTrackerSpecs.back().get()));
-        StartPulse(i, Duration(mTimePulseDelay) * static_cast<uint32_t>(i + 1));
+        StartPulse(i, InstructionMs(mTimePulseDelay) * static_cast<uint32_t>(i + 1));
         mAvailableMask = static_cast<uint8_t>(mAvailableMask | 1u << i);
     }
 
@@ -221,7 +216,7 @@ void GameplayHint::Update(const TIntPoint& point)
         if (highlighted < mTrackerTransforms.size())
             FadeFromCurrent(mTrackerTransforms[highlighted].get(), mTimePulse, 0.0f);
         for (size_t j = 0; j < mTrackerTransforms.size(); ++j)
-            StartPulse(j, Duration(mTimePulseDelay) * static_cast<uint32_t>(j));
+            StartPulse(j, InstructionMs(mTimePulseDelay) * static_cast<uint32_t>(j));
         mTrackerHighlightOn = 0;
     }
     mHoverRequested = 0;

@@ -76,7 +76,7 @@ void MKWGameplayHud::PostInit(TWindowStyle& style)
         return;
     }
     mThessalorMedallion = std::make_shared<GameplayHint>(*thessalor, *info);
-    mJournalButton = TVButton::Cast(FindChild("journal", 0xFFFFFFFFu));
+    mJournalButton = TVButton::Cast(FindChild("journal", kAnyDepth));
     mLiraeColor = liraeColor;
     mThessalorColor = thessalorColor;
     mMiniHintColor = miniHintColor;

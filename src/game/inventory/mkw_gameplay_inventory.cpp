@@ -23,12 +23,6 @@ float Number(const TLuaTable& table, const char* key, double def = 0)
     return static_cast<float>(table.GetNumber(key, def));
 }
 
-float TextureWidth(const TSprite& sprite)
-{
-    const std::shared_ptr<TTexture> texture = sprite.GetTexture();
-    return texture != nullptr ? static_cast<float>(texture->GetWidth()) : 0.0f;
-}
-
 // The sprite's picture from `key` of the shared table, its top left at (x, y) from the object.
 void LoadPiece(const TLuaTable& shared, const char* key, TSprite& sprite, float x, float y)
 {
@@ -133,10 +127,10 @@ void MKWGameplayInventory::CreateProgressBar(const TLuaTable&, const TLuaTable& 
     LoadPiece(shared, mCharacterMark == kThessalor ? "fillthessalor" : "filllirae", *mFillSprite, 0,
               fillY);
 
-    mPartStep = TextureWidth(*mEmptyFillSprite) + mBarFillGapX;
+    mPartStep = static_cast<float>(mEmptyFillSprite->GetTextureWidth()) + mBarFillGapX;
     const float width = static_cast<float>(mPartCount) * mPartStep + mBarFillGapX;
-    const float left = TextureWidth(*mFrameLeft);
-    const float right = TextureWidth(*mFrameRight);
+    const float left = static_cast<float>(mFrameLeft->GetTextureWidth());
+    const float right = static_cast<float>(mFrameRight->GetTextureWidth());
     const float x0 = std::floor(-(left + width + right) / 2.0f);
     MoveX(*mFrameLeft, x0 + endGap);
     MoveX(*mFrameCenter, x0 + left + endGap);

@@ -107,7 +107,7 @@ void GameplayJournal::PostInit(TWindowStyle& style)
     mDisabledPos = Point(style, "disabledx", "disabledy");
     mEnabledPos = Point(style, "enabledx", "enabledy");
     const TString closeName = style.GetString("closebutton", "");
-    TWindow* close = closeName.Length() != 0 ? FindChild(closeName, 0xFFFFFFFF) : nullptr;
+    TWindow* close = closeName.Length() != 0 ? FindChild(closeName, kAnyDepth) : nullptr;
     if (close != nullptr && close->IsKindOf(TButton::GetClassId()))
         mCloseButton = close;
     else

@@ -81,11 +81,6 @@ void Restart(SoundEffect* sound)
     sound->mEndCallback = nullptr;
 }
 
-uint32_t Duration(int32_t ms)
-{
-    return ms > 0 ? static_cast<uint32_t>(ms) : 0u;
-}
-
 } // namespace
 
 // Events and completion.
@@ -183,9 +178,10 @@ void MKWGameplay::PlayPuzzleComplete(const TString& text)
     if (TransformManager* transforms = TransformManager::Instance())
     {
         auto* list = new TM_InstructionList;
-        list->push_back(new TM_Alpha(Duration(mPuzzleCompleteFade), 1.0f, 0.0f, 0, kEaseSmoothing));
-        list->push_back(new TM_Alpha(Duration(mPuzzleCompleteFade), 0.0f, 1.0f,
-                                     Duration(mPuzzleCompleteTotal - mPuzzleCompleteFade),
+        list->push_back(
+            new TM_Alpha(InstructionMs(mPuzzleCompleteFade), 1.0f, 0.0f, 0, kEaseSmoothing));
+        list->push_back(new TM_Alpha(InstructionMs(mPuzzleCompleteFade), 0.0f, 1.0f,
+                                     InstructionMs(mPuzzleCompleteTotal - mPuzzleCompleteFade),
                                      kEaseSmoothing));
         transforms->AddTransform(
             &mPuzzleCompleteFader, list,

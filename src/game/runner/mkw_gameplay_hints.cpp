@@ -36,7 +36,6 @@ namespace
 {
 
 constexpr float kArcSmoothing = -0.75f;
-constexpr float kLinear = 1.0f;
 // Where an earned token shows up.
 constexpr float kTokenX = 400.0f;
 constexpr float kTokenY = 300.0f;
@@ -291,7 +290,7 @@ void MKWGameplay::StartMinigame(uint32_t minigame)
         const TVec2 d(home.x - start.x, home.y - start.y);
         auto* first = new TM_InstructionList;
         first->push_back(new TM_Move(time, false, TVec2(d.x, -mDistanceToInventoryArc), TVec2(0, 0),
-                                     0, kLinear));
+                                     0, kLinearSmoothing));
         first->push_back(new TM_Move(time, false, TVec2(0, d.y + mDistanceToInventoryArc),
                                      TVec2(0, 0), 0, kArcSmoothing));
         first->push_back(
@@ -594,7 +593,7 @@ void MKWGameplay::OnTokenMove(int32_t)
         const uint32_t time = Ms(mTimeHintToAddMove);
         auto* list = new TM_InstructionList;
         list->push_back(
-            new TM_Move(time, false, TVec2(dx, -mArcHintToAdd), TVec2(0, 0), 0, kLinear));
+            new TM_Move(time, false, TVec2(dx, -mArcHintToAdd), TVec2(0, 0), 0, kLinearSmoothing));
         list->push_back(
             new TM_Move(time, false, TVec2(0, dy + mArcHintToAdd), TVec2(0, 0), 0, kArcSmoothing));
         list->push_back(new TM_Rotate(time, false, mRotationHintToAdd, 0.0f, 0, kEaseSmoothing));

@@ -442,7 +442,7 @@ void MKWGameplay::AnswerTutorialMouse(const TPoint& point, TString& rollover)
         if (!mJournalPressPending)
             return;
         mJournalPressPending = false;
-        TWindow* button = mHud != nullptr ? mHud->FindChild(kJournalButton, 0xFFFFFFFFu) : nullptr;
+        TWindow* button = mHud != nullptr ? mHud->FindChild(kJournalButton, kAnyDepth) : nullptr;
         if (button == nullptr || !Contains(button->GetScreenRect(), point))
             return;
         CompleteTutorial(name);

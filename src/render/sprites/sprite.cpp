@@ -97,6 +97,11 @@ void TSprite::SetTexture(const std::shared_ptr<TTexture>& texture)
     mTexture = texture;
 }
 
+uint32_t TSprite::GetTextureWidth() const
+{
+    return mTexture != nullptr ? mTexture->GetWidth() : 0;
+}
+
 void TSprite::SetLayer(int32_t layer)
 {
     if (layer == mLayer)

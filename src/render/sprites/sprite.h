@@ -48,6 +48,8 @@ public:
     void AddChild(const std::shared_ptr<TSprite>& child);
     void RemoveAllChildren();
     std::shared_ptr<TTexture> GetTexture() const { return mTexture; }
+    // Its texture's width in texels; 0 without one.
+    uint32_t GetTextureWidth() const;
     TSprite* GetParent() const { return mParent; }
     const std::vector<std::shared_ptr<TSprite>>& GetChildren() const { return mChildren; }
     void SetVisible(bool visible) { mVisible = visible; }

@@ -24,6 +24,14 @@ void TLuaObjectWrapper::Push() const
     lua_rawget(mState, LUA_REGISTRYINDEX);
 }
 
+bool TLuaObjectWrapper::IsTable() const
+{
+    Push();
+    const bool table = lua_istable(mState, -1);
+    lua_pop(mState, 1);
+    return table;
+}
+
 TString TLuaObjectWrapper::ToString() const
 {
     Push();

@@ -22,7 +22,6 @@
 namespace
 {
 
-constexpr uint32_t kAnyDepth = 0xFFFFFFFFu;
 constexpr const char* kSliderSkin =
     "railtop = 'ui/rt.png', railmiddle = 'ui/rm.png', railbottom = 'ui/rb.png', "
     "graphics = { 'ui/t.png' }";

@@ -25,22 +25,13 @@ namespace
 {
 
 const char kGameplayAreaSource[] = "gameplayarea";
-// The framework's S-curve for the image's fades; the hilight's fades are linear.
-constexpr float kFadeSmoothing = -0.5f;
-constexpr float kLinear = 1.0f;
 // A mask texel must reach this alpha to be hit.
 constexpr int kHitAlpha = 127;
-
-uint32_t GameplayAreaDuration(int32_t ms)
-{
-    return static_cast<uint32_t>(std::max(ms, 0));
-}
 
 TM_InstructionList* AlphaList(int32_t ms, float end, float begin, int32_t delay, float smoothing)
 {
     auto* list = new TM_InstructionList;
-    list->push_back(
-        new TM_Alpha(GameplayAreaDuration(ms), end, begin, GameplayAreaDuration(delay), smoothing));
+    list->push_back(new TM_Alpha(InstructionMs(ms), end, begin, InstructionMs(delay), smoothing));
     return list;
 }
 
@@ -384,9 +375,10 @@ void GameplayArea::StartPulse(bool restart)
         manager->RemoveTransforms(&mHilightTransform);
     mHilightState = 0;
     const uint32_t id = manager->AddTransform(
-        &mHilightTransform, AlphaList(mTimeHilightFade, 1.0f, kFromCurrent, 0, kLinear),
+        &mHilightTransform, AlphaList(mTimeHilightFade, 1.0f, kFromCurrent, 0, kLinearSmoothing),
         new Callback(this, &GameplayArea::OnPulseEnd), nullptr);
-    manager->AppendToTransform(id, AlphaList(mTimeHilightFade, mAlphaHilightMin, 1.0f, 0, kLinear));
+    manager->AppendToTransform(
+        id, AlphaList(mTimeHilightFade, mAlphaHilightMin, 1.0f, 0, kLinearSmoothing));
 }
 
 void GameplayArea::OnPulseEnd(void* object, TM_Transform*, uint32_t)
@@ -410,7 +402,7 @@ void GameplayArea::StartHilightFade(bool normalSpeed)
         manager->RemoveTransforms(&mHilightTransform);
         manager->AddTransform(&mHilightTransform,
                               AlphaList(normalSpeed ? mTimeHilightFade : mTimeHilightFadeFast, 0.0f,
-                                        kFromCurrent, 0, kLinear),
+                                        kFromCurrent, 0, kLinearSmoothing),
                               new Callback(this, &GameplayArea::OnHilightGone), nullptr);
     }
     else
@@ -434,9 +426,10 @@ void GameplayArea::Flash(int32_t delayMs)
     mHilightTransform.SetAlpha(0.0f);
     manager->RemoveTransforms(&mHilightTransform);
     const uint32_t id = manager->AddTransform(
-        &mHilightTransform, AlphaList(mTimeHilightFade, 1.0f, 0.0f, std::max(delayMs, 0), kLinear),
+        &mHilightTransform,
+        AlphaList(mTimeHilightFade, 1.0f, 0.0f, std::max(delayMs, 0), kLinearSmoothing),
         new Callback(this, &GameplayArea::OnHilightGone), nullptr);
-    manager->AppendToTransform(id, AlphaList(mTimeHilightFade, 0.0f, 1.0f, 0, kLinear));
+    manager->AppendToTransform(id, AlphaList(mTimeHilightFade, 0.0f, 1.0f, 0, kLinearSmoothing));
 }
 
 // Particles.
@@ -572,7 +565,7 @@ void GameplayArea::LetGoInventory()
 void GameplayArea::StartImageFade(float end, int32_t ms, Callback* callback)
 {
     TransformManager::Instance()->AddTransform(
-        &mSpriteTransform, AlphaList(ms, end, kFromCurrent, 0, kFadeSmoothing), callback, nullptr);
+        &mSpriteTransform, AlphaList(ms, end, kFromCurrent, 0, kEaseSmoothing), callback, nullptr);
 }
 
 void GameplayArea::Activate(bool animate, WaitHandle&& report)

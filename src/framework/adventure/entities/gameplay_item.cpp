@@ -31,11 +31,6 @@ int32_t ReadTime(const TLuaTable& table, const char* key)
     return std::max(ScriptNumberToInt(table.GetNumber(key, 0)), 0);
 }
 
-uint32_t GameplayItemDuration(int32_t ms)
-{
-    return static_cast<uint32_t>(std::max(ms, 0));
-}
-
 // The framework's 2-D transform turns the whole matrix, its translation too, which would swing a
 // placed picture about the screen's corner while it turns: this one turns the picture about its
 // own position.
@@ -268,7 +263,7 @@ void GameplayItem::Activate(bool animate, WaitHandle&& report)
     mTransform->SetAlpha(0.0f);
     auto* list = new TM_InstructionList;
     list->push_back(
-        new TM_Alpha(GameplayItemDuration(mTimeVisible), 1.0f, kFromCurrent, 0, kEaseSmoothing));
+        new TM_Alpha(InstructionMs(mTimeVisible), 1.0f, kFromCurrent, 0, kEaseSmoothing));
     manager->AddTransform(mTransform.get(), list, NewOwnCallback(), nullptr);
 }
 
@@ -350,9 +345,9 @@ void GameplayItem::StartFoundAnimation(WaitHandle&& arrived, GameplayInventory* 
         return;
     }
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Rotate(GameplayItemDuration(mTimeFound), true, mRotateFound,
-                                  kFromCurrent, 0, kEaseSmoothing));
-    list->push_back(new TM_Alpha(GameplayItemDuration(mTimeFound), 0.0f, 1.0f, 0, kEaseSmoothing));
+    list->push_back(new TM_Rotate(InstructionMs(mTimeFound), true, mRotateFound, kFromCurrent, 0,
+                                  kEaseSmoothing));
+    list->push_back(new TM_Alpha(InstructionMs(mTimeFound), 0.0f, 1.0f, 0, kEaseSmoothing));
     manager->RemoveTransforms(mTransform.get());
     manager->AddTransform(mTransform.get(), list, new Callback(this, &GameplayItem::OnTurned),
                           nullptr);
@@ -378,9 +373,9 @@ void GameplayItem::StartFlight()
     mFlags &= static_cast<uint8_t>(~(kCrossFade | kScenePass));
     // x runs straight to the target while y rises by the arc and falls onto it late.
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Move(GameplayItemDuration(mTimeToInventory), false,
-                                TVec2(d.x, -mDistanceArc), TVec2(0, 0), 0, 1.0f));
-    list->push_back(new TM_Move(GameplayItemDuration(mTimeToInventory), false,
+    list->push_back(new TM_Move(InstructionMs(mTimeToInventory), false, TVec2(d.x, -mDistanceArc),
+                                TVec2(0, 0), 0, 1.0f));
+    list->push_back(new TM_Move(InstructionMs(mTimeToInventory), false,
                                 TVec2(0, d.y + mDistanceArc), TVec2(0, 0), 0, kArcFallSmoothing));
     TransformManager::Instance()->AddTransform(
         mTransform.get(), list, new Callback(this, &GameplayItem::OnArrived), nullptr);
@@ -400,8 +395,7 @@ void GameplayItem::Arrive()
     if (TransformManager* manager = TransformManager::Instance())
     {
         auto* list = new TM_InstructionList;
-        list->push_back(
-            new TM_Alpha(GameplayItemDuration(mTimeFadeAway), 0.0f, 1.0f, 0, kEaseSmoothing));
+        list->push_back(new TM_Alpha(InstructionMs(mTimeFadeAway), 0.0f, 1.0f, 0, kEaseSmoothing));
         manager->AddTransform(mTransform.get(), list,
                               new Callback(this, &GameplayItem::OnFadedAway), nullptr);
     }

@@ -11,12 +11,6 @@
 
 #include <algorithm>
 
-namespace
-{
-// The fades' S-curve.
-constexpr float kGameplayLayerFadeSmoothing = -0.5f;
-} // namespace
-
 GameplayLayer::GameplayLayer(const TLuaTable& description, const TLuaTable& info, uint32_t typeCode)
     : GameplayEntity(description, typeCode)
 {
@@ -120,7 +114,7 @@ void GameplayLayer::StartFade(float end, Callback* groupCallback)
 {
     auto* list = new TM_InstructionList;
     list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(mFadeTime, 0)), end, kFromCurrent,
-                                 0, kGameplayLayerFadeSmoothing));
+                                 0, kEaseSmoothing));
     TransformManager::Instance()->AddTransform(&mTransform, list, groupCallback, nullptr);
 }
 

@@ -168,9 +168,9 @@ void GameplayHud::PostInit(TWindowStyle& style)
     mHideDelay = style.GetInt("inventoryhidedelay", 0);
     // Read as the layout always has; it changes nothing.
     (void)style.GetNumber("inventoryminwidth", 0);
-    mLeftButton = TVButton::Cast(FindChild("inventoryleft", 0xFFFFFFFFu));
-    mRightButton = TVButton::Cast(FindChild("inventoryright", 0xFFFFFFFFu));
-    mPauseButton = TVButton::Cast(FindChild("pause", 0xFFFFFFFFu));
+    mLeftButton = TVButton::Cast(FindChild("inventoryleft", kAnyDepth));
+    mRightButton = TVButton::Cast(FindChild("inventoryright", kAnyDepth));
+    mPauseButton = TVButton::Cast(FindChild("pause", kAnyDepth));
     const TRect screen = GetScreenRect();
     mStripSpec.mMatrix.m[2][0] = static_cast<float>(-screen.left);
     mStripSpec.mMatrix.m[2][1] = static_cast<float>(-screen.top);

@@ -24,11 +24,6 @@ const TVec2 kUnsetPosition(-9999.0f, -9999.0f);
 namespace
 {
 
-uint32_t Duration(int32_t ms)
-{
-    return ms > 0 ? static_cast<uint32_t>(ms) : 0u;
-}
-
 int32_t ReadInt(const TLuaTable& table, const char* key)
 {
     return ScriptNumberToInt(table.GetNumber(key, 0));
@@ -42,20 +37,21 @@ float ReadFloat(const TLuaTable& table, const char* key, double def = 0)
 TM_InstructionList* Alpha(int32_t ms, float end, uint32_t delay = 0,
                           TM_InstructionList* list = new TM_InstructionList)
 {
-    list->push_back(new TM_Alpha(Duration(ms), end, kFromCurrent, delay, kEaseSmoothing));
+    list->push_back(new TM_Alpha(InstructionMs(ms), end, kFromCurrent, delay, kEaseSmoothing));
     return list;
 }
 
 TM_InstructionList* Move(int32_t ms, const TVec2& end, uint32_t delay = 0,
                          TM_InstructionList* list = new TM_InstructionList)
 {
-    list->push_back(new TM_Move(Duration(ms), true, end, kFromCurrent2, delay, kEaseSmoothing));
+    list->push_back(
+        new TM_Move(InstructionMs(ms), true, end, kFromCurrent2, delay, kEaseSmoothing));
     return list;
 }
 
 TM_InstructionList* Scale(int32_t ms, float end, TM_InstructionList* list = new TM_InstructionList)
 {
-    list->push_back(new TM_Scale(Duration(ms), end, kFromCurrent, 0, kEaseSmoothing));
+    list->push_back(new TM_Scale(InstructionMs(ms), end, kFromCurrent, 0, kEaseSmoothing));
     return list;
 }
 
@@ -84,12 +80,6 @@ void PlaceAt(TSprite& sprite, float x, float y)
 {
     sprite.GetSpec().mMatrix.m[2][0] = x;
     sprite.GetSpec().mMatrix.m[2][1] = y;
-}
-
-float TextureWidth(const TSprite& sprite)
-{
-    const std::shared_ptr<TTexture> texture = sprite.GetTexture();
-    return texture != nullptr ? static_cast<float>(texture->GetWidth()) : 0.0f;
 }
 
 } // namespace
@@ -318,8 +308,8 @@ void GameplayInventory::Use(WaitHandle&& report)
     mFlags = static_cast<uint8_t>((mFlags & ~kHeld) | kUsed);
     RemoveTransforms(&mImageTransform);
     TM_InstructionList* list = Alpha(mTimeToUse, 0.0f);
-    list->push_back(
-        new TM_Rotate(Duration(mTimeToUse), true, mRotateToUse, kFromCurrent, 0, kEaseSmoothing));
+    list->push_back(new TM_Rotate(InstructionMs(mTimeToUse), true, mRotateToUse, kFromCurrent, 0,
+                                  kEaseSmoothing));
     Run(&mImageTransform, Scale(mTimeToUse, 0.0f, list), &OnCalledBack);
 }
 
@@ -330,7 +320,7 @@ void GameplayInventory::MoveTo(float x, float y, WaitHandle&& report, int32_t de
     // A move that reports to no one (the strip arranged) keeps a report still due (a fade into
     // the strip, a hide): its end then reports it, once.
     HoldReport(std::move(report));
-    Run(&mImageTransform, Move(mTimeToMove, mHomePosition, Duration(delay)), &OnMoved);
+    Run(&mImageTransform, Move(mTimeToMove, mHomePosition, InstructionMs(delay)), &OnMoved);
 }
 
 void GameplayInventory::SetPosition(float x, float y)
@@ -472,7 +462,7 @@ void GameplayInventory::AddPart(int32_t part, bool count)
     {
         mPartFadeSpec.mAlpha = 0.0f;
         TM_InstructionList* list = new TM_InstructionList;
-        list->push_back(new TM_Alpha(Duration(mTimeFadePart), 1.0f, 0.0f, 0, kEaseSmoothing));
+        list->push_back(new TM_Alpha(InstructionMs(mTimeFadePart), 1.0f, 0.0f, 0, kEaseSmoothing));
         Run(&mPartFadeTransform, list, &OnPartsFadedHandler);
     }
     mParts[static_cast<size_t>(part - 1)] = true;
@@ -498,7 +488,7 @@ void GameplayInventory::Hilight()
     auto pulse = [this]
     {
         TM_InstructionList* list = new TM_InstructionList;
-        const uint32_t time = Duration(mHilightTime);
+        const uint32_t time = InstructionMs(mHilightTime);
         list->push_back(new TM_Alpha(time, mHilightAlpha, 0.0f, 0, kEaseSmoothing));
         list->push_back(new TM_Alpha(time, 0.0f, mHilightAlpha, time, kEaseSmoothing));
         return list;
@@ -861,10 +851,10 @@ void GameplayInventory::CreateProgressBar(const TLuaTable&, const TLuaTable& sha
     }
     const float fillY = barY + ReadFloat(shared, "barfilly");
     const float half = mBarWidth * 0.5f;
-    PlaceAt(*mFrameLeft, -half - TextureWidth(*mFrameLeft), barY);
+    PlaceAt(*mFrameLeft, -half - static_cast<float>(mFrameLeft->GetTextureWidth()), barY);
     PlaceAt(*mFrameCenter, -half, barY);
     PlaceAt(*mFrameRight, half, barY);
-    PlaceAt(*mFillLeft, -half - TextureWidth(*mFillLeft), fillY);
+    PlaceAt(*mFillLeft, -half - static_cast<float>(mFillLeft->GetTextureWidth()), fillY);
     PlaceAt(*mFillCenter, -half, fillY);
     PlaceAt(*mFillRight, half, fillY);
     mBarTransform.SetAlpha(ReadFloat(shared, "progressbaralpha", 1.0));

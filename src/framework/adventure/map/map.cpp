@@ -34,9 +34,8 @@
 namespace
 {
 
-const char kSourceName[] = "map";
+const char kMapSource[] = "map";
 const char* const kScriptFunctions[] = {"MapButtonPress", "PauseMap", "ResumeMap"};
-constexpr float kLinear = 1.0f;
 constexpr int32_t kFocusLost = kUserMessageBase + 1;
 constexpr int32_t kFocusBack = kUserMessageBase + 2;
 
@@ -97,16 +96,16 @@ void Map::PostInit(TWindowStyle& style)
     std::shared_ptr<TTexture> dot = TTexture::Get(style.GetString("dot", ""), 0);
     std::unique_ptr<TLuaTable> dots = style.GetTableOnly("dots");
     if (dots == nullptr)
-        return ReportError("ERROR: No dots table for Map!", kSourceName, 60, true);
+        return ReportError("ERROR: No dots table for Map!", kMapSource, 60, true);
     std::unique_ptr<TLuaTable> locations = style.GetTableOnly("locations");
     if (locations == nullptr)
-        return ReportError("ERROR: No locations table for Map!", kSourceName, 66, true);
+        return ReportError("ERROR: No locations table for Map!", kMapSource, 66, true);
     std::unique_ptr<TLuaTable> travels = style.GetTableOnly("travel");
     if (travels == nullptr)
-        return ReportError("ERROR: No travel table for Map!", kSourceName, 72, true);
+        return ReportError("ERROR: No travel table for Map!", kMapSource, 72, true);
     std::unique_ptr<TLuaTable> modifiers = style.GetTableOnly("modifiers");
     if (modifiers == nullptr)
-        return ReportError("ERROR: No modifiers table for Map!", kSourceName, 78, true);
+        return ReportError("ERROR: No modifiers table for Map!", kMapSource, 78, true);
     std::unique_ptr<TLuaTable> here(
         locations->GetTable(TString::Format("location%02d", n).c_str()));
     if (here == nullptr)
@@ -116,7 +115,7 @@ void Map::PostInit(TWindowStyle& style)
                             "player's location byte %d",
                             n, n, n - 1)
                 .c_str(),
-            kSourceName, 85, true);
+            kMapSource, 85, true);
     TString travelName = here->GetString("travel", "");
     std::unique_ptr<TLuaTable> entry(travels->GetTable(travelName.c_str()));
     if (entry == nullptr)
@@ -126,7 +125,7 @@ void Map::PostInit(TWindowStyle& style)
                             "gives",
                             travelName.c_str(), n, n)
                 .c_str(),
-            kSourceName, 90, true);
+            kMapSource, 90, true);
 
     // The large map scales about the location's centre.
     const TVec2 centre(MapReadFloat(*here, "largecenterx"), MapReadFloat(*here, "largecentery"));
@@ -392,7 +391,7 @@ void Map::StartRouteTravel()
     if (TransformManager* transforms = TransformManager::Instance())
     {
         auto* list = new TM_InstructionList;
-        list->push_back(new TM_Move(length, true, to, from, 0, kLinear));
+        list->push_back(new TM_Move(length, true, to, from, 0, kLinearSmoothing));
         transforms->AddTransform(&mMarkerTransform, list);
     }
     mMapState = kTravelling;

@@ -21,7 +21,6 @@ namespace
 {
 
 constexpr float kLayerSmoothing = -0.5f;
-constexpr float kMapTravelLinear = 1.0f;
 // The object comes in on the framework's 0.0 curve (it starts half way) and leaves easing out.
 constexpr float kArriveSmoothing = 0.0f;
 constexpr float kLeaveSmoothing = -0.75f;
@@ -223,9 +222,9 @@ void MapTravel::StartSwing()
         if (mRotateAmount != 0)
         {
             list->push_back(
-                new TM_Rotate(half, true, sign * mRotateAmount, 0, 0, kMapTravelLinear));
+                new TM_Rotate(half, true, sign * mRotateAmount, 0, 0, kLinearSmoothing));
             list->push_back(
-                new TM_Rotate(half, true, 0, sign * mRotateAmount, half, kMapTravelLinear));
+                new TM_Rotate(half, true, 0, sign * mRotateAmount, half, kLinearSmoothing));
         }
         if (mOscillateAmount != 0)
             list->push_back(new TM_Move(mTimeSecondary, true, TVec2(0, -sign * mOscillateAmount),

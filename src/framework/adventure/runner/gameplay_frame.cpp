@@ -38,7 +38,6 @@ namespace
 const char kGameplayFrameSource[] = "gameplay";
 // The presses that may wait behind the pending click.
 constexpr size_t kMostLaterClicks = 8;
-constexpr float kFadeSmoothing = -0.5f;
 // The messages the window manager posts when the application loses and regains activation.
 constexpr int32_t kMessageDeactivated = 1001;
 constexpr int32_t kMessageActivated = 1002;
@@ -261,7 +260,7 @@ void Gameplay::StartTransition(float from, float to, Callback* done)
     }
     auto* list = new TM_InstructionList;
     list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(mSceneTransitionTime, 0)), to, from,
-                                 0, kFadeSmoothing));
+                                 0, kEaseSmoothing));
     manager->AddTransform(&mTransitionTransform, list, done, nullptr);
 }
 
@@ -809,7 +808,7 @@ void Gameplay::StartCrazyClickPenalty()
     {
         auto* list = new TM_InstructionList;
         list->push_back(new TM_MovePath(static_cast<uint32_t>(std::max(mCrazyClickPathDuration, 0)),
-                                        mCrazyClickPath, TVec2(0, 0), false, 0.0f, kFadeSmoothing));
+                                        mCrazyClickPath, TVec2(0, 0), false, 0.0f, kEaseSmoothing));
         manager->AddTransform(mCrazyClickTransform.get(), list, NewReleaseInputCallback(), nullptr);
     }
     mMissClickTimes.clear();

@@ -41,15 +41,6 @@ void Fatal(const char* message, int line)
     ReportError(message, kGameplayLoadSource, line, true);
 }
 
-bool IsTable(const TLuaObjectWrapper& value)
-{
-    lua_State* L = value.GetState();
-    value.Push();
-    const bool table = lua_istable(L, -1);
-    lua_pop(L, 1);
-    return table;
-}
-
 // Calls `visit` with each value of the list that is a table, in the table's iteration order.
 template <class Visit> void ForEachTable(const TLuaTable& list, Visit visit)
 {
@@ -57,7 +48,7 @@ template <class Visit> void ForEachTable(const TLuaTable& list, Visit visit)
     while (TLuaTable* value = list.Next(&key))
     {
         std::unique_ptr<TLuaTable> owned(value);
-        if (IsTable(*owned))
+        if (owned->IsTable())
             visit(*owned);
     }
 }
@@ -109,7 +100,7 @@ void Gameplay::PostInit(TWindowStyle& style)
     // toolkit's style reads through a table of its own, which that code cannot free.
     GameWindow::PostInit(style);
 
-    TWindow* hud = FindChild("hud", 0xFFFFFFFFu);
+    TWindow* hud = FindChild("hud", kAnyDepth);
     if (hud == nullptr || !hud->IsKindOf(GameplayHud::GetClassId()))
         return Fatal("Cannot find GameplayHud in Gameplay!", __LINE__);
     mHud = static_cast<GameplayHud*>(hud);

@@ -27,23 +27,9 @@ constexpr uint32_t kNudgeBlinks = 2;
 constexpr uint32_t kNudgeStepMs = 120;
 constexpr float kNudgeAlpha = 0.35f;
 
-uint32_t Duration(int32_t ms)
-{
-    return static_cast<uint32_t>(std::max(ms, 0));
-}
-
 float Number(const TLuaTable& table, const char* key)
 {
     return static_cast<float>(table.GetNumber(key, 0));
-}
-
-bool IsTable(const TLuaObjectWrapper& value)
-{
-    lua_State* L = value.GetState();
-    value.Push();
-    const bool table = lua_istable(L, -1);
-    lua_pop(L, 1);
-    return table;
 }
 
 TM_InstructionList* MoveList(uint32_t ms, const TVec2& from, const TVec2& to)
@@ -157,14 +143,14 @@ void GameplayTutorial::Show(const TVec2& position)
     if (transforms != nullptr)
     {
         auto* fade = new TM_InstructionList;
-        fade->push_back(new TM_Alpha(Duration(mFadeTime), 1.0f, 0.0f, 0, kEaseSmoothing));
+        fade->push_back(new TM_Alpha(InstructionMs(mFadeTime), 1.0f, 0.0f, 0, kEaseSmoothing));
         transforms->AddTransform(&mSpecTransform, fade,
                                  new Callback(this, &GameplayTutorial::OnShown));
         // One bob at a time: a second showing would otherwise add another endless one.
         transforms->RemoveTransforms(&mArrowTransform);
         const uint32_t id = transforms->AddTransform(
-            &mArrowTransform, MoveList(Duration(mArrowTime), mArrowTip, mArrowBase));
-        transforms->FindTransform(id, MoveList(Duration(mArrowTime), mArrowBase, mArrowTip));
+            &mArrowTransform, MoveList(InstructionMs(mArrowTime), mArrowTip, mArrowBase));
+        transforms->FindTransform(id, MoveList(InstructionMs(mArrowTime), mArrowBase, mArrowTip));
         transforms->SetLooping(id);
     }
     mState = kFadingIn;
@@ -187,7 +173,7 @@ void GameplayTutorial::Hide(WaitHandle&& report)
         transforms->RemoveTransforms(&mSpecTransform);
     mNudging = false;
     auto* fade = new TM_InstructionList;
-    fade->push_back(new TM_Alpha(Duration(mFadeTime), 0.0f, 1.0f, 0, kEaseSmoothing));
+    fade->push_back(new TM_Alpha(InstructionMs(mFadeTime), 0.0f, 1.0f, 0, kEaseSmoothing));
     transforms->AddTransform(&mSpecTransform, fade,
                              new Callback(this, &GameplayTutorial::OnHidden));
 }
@@ -270,7 +256,7 @@ GameplayTutorialController::GameplayTutorialController(const TLuaTable& tutorial
         std::unique_ptr<TLuaTable> entry(value);
         if (key->ToString() == TString("info"))
             continue;
-        if (!IsTable(*entry))
+        if (!entry->IsTable())
         {
             Log("ERROR: Tutorial entry '%s' is not a table", key->ToString().c_str());
             continue;

@@ -27,12 +27,6 @@ const char kGameplayHintMinigameSource[] = "gameplayhintminigame";
 const char kShowTutorialName[] = "ShowHintMinigameTutorial";
 const char kEndMinigameName[] = "EndHintMinigame";
 
-uint32_t TextureWidth(const TSprite& sprite)
-{
-    std::shared_ptr<TTexture> texture = sprite.GetTexture();
-    return texture != nullptr ? texture->GetWidth() : 0;
-}
-
 std::shared_ptr<SoundEffect> LoadSound(TWindowStyle& style, const char* key)
 {
     std::unique_ptr<TLuaTable> table = style.GetTableOnly(key);
@@ -42,7 +36,7 @@ std::shared_ptr<SoundEffect> LoadSound(TWindowStyle& style, const char* key)
 // A child of the given kind anywhere below the frame; another kind counts as absent.
 template <class T> T* FindKind(TWindow* frame, const char* name)
 {
-    TWindow* child = frame->FindChild(name, 0xFFFFFFFFu);
+    TWindow* child = frame->FindChild(name, kAnyDepth);
     return child != nullptr && child->IsKindOf(T::GetClassId()) ? static_cast<T*>(child) : nullptr;
 }
 
@@ -256,13 +250,13 @@ void GameplayHintMinigame::LoadBoardPictures(TWindowStyle& style, TSprite& backg
     timerPlace.mMatrix = matrix;
     TDrawSpec& hand = timer.GetSpec();
     hand.mFlags |= kDrawOrigin;
-    hand.mOrigin = TVec2(static_cast<float>(TextureWidth(timer) / 2),
+    hand.mOrigin = TVec2(static_cast<float>(timer.GetTextureWidth() / 2),
                          static_cast<float>(style.GetNumber("timercentery", 0)));
     timerBackground.SetTexture(TTexture::Get(style.GetString("timerbackground", ""), 0));
     TDrawSpec& dial = timerBackground.GetSpec();
     dial.mMatrix = matrix;
     dial.mFlags |= kDrawOrigin;
-    dial.mOrigin = TVec2(static_cast<float>(TextureWidth(timerBackground) / 2), hand.mOrigin.y);
+    dial.mOrigin = TVec2(static_cast<float>(timerBackground.GetTextureWidth() / 2), hand.mOrigin.y);
 }
 
 void GameplayHintMinigame::LoadBoardSounds(TWindowStyle& style,

@@ -3,7 +3,7 @@
 
 namespace
 {
-const PuzzleLensTraits kTraits{
+const PuzzleLensTraits kHeavensLensTraits{
     .tableKey = "lens01",
     .source = "heavenslens",
     .missingLens = "ERROR: No lens index table for HeavensLens!",
@@ -15,4 +15,4 @@ const PuzzleLensTraits kTraits{
 };
 } // namespace
 
-HeavensLens::HeavensLens() : PuzzleLens(kTraits) {}
+HeavensLens::HeavensLens() : PuzzleLens(kHeavensLensTraits) {}

@@ -4,7 +4,7 @@
 
 namespace
 {
-const PuzzleLensTraits kTraits{
+const PuzzleLensTraits kScrollLensTraits{
     .tableKey = "crystallens01",
     .source = "scrolllens",
     .missingLens = "ERROR: No lens index table for ScrollLens!",
@@ -16,7 +16,7 @@ const PuzzleLensTraits kTraits{
 };
 } // namespace
 
-ScrollLens::ScrollLens() : PuzzleLens(kTraits) {}
+ScrollLens::ScrollLens() : PuzzleLens(kScrollLensTraits) {}
 
 void ScrollLens::LightNextGlow()
 {
