@@ -471,7 +471,9 @@ int BaseTowstring(lua_State* L)
     return 1;
 }
 
-int HexDigitValue(int c)
+// A digit's value in the bases up to 36 (a letter is 10 and up); 99, above every base, for
+// anything else. Not the lexer's hexadecimal digit: a letter past 'f' has a value here too.
+int BaseDigitValue(int c)
 {
     if (std::isdigit(c))
     {
@@ -501,16 +503,16 @@ bool ConvertUnsignedText(const char* s, size_t len, int base, uint32_t* out)
         i++;
     }
     if (base == 16 && i + 2 < len && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
-        HexDigitValue((unsigned char)s[i + 2]) < 16)
+        BaseDigitValue((unsigned char)s[i + 2]) < 16)
     {
         i += 2;
     }
     uint64_t value = 0;
     bool overflow = false;
     size_t digits = 0;
-    while (i < len && HexDigitValue((unsigned char)s[i]) < base)
+    while (i < len && BaseDigitValue((unsigned char)s[i]) < base)
     {
-        value = value * (uint64_t)base + (uint64_t)HexDigitValue((unsigned char)s[i]);
+        value = value * (uint64_t)base + (uint64_t)BaseDigitValue((unsigned char)s[i]);
         if (value > 0xFFFFFFFFull)
         {
             overflow = true;
