@@ -15,7 +15,7 @@ public:
     void DecryptBlock(uint8_t block[8]) const;
 
     // The cipher's initial P-array followed by the four S-boxes: the fractional hexadecimal digits
-    // of pi, 32 bits a word, computed once on first use.
+    // of pi, 32 bits a word.
     static const uint32_t* InitialWords();
 
 private:

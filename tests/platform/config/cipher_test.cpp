@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,11 +44,74 @@ std::string EncryptVector(const char* key, const char* plain)
     EXPECT_EQ(ToHex(block.data(), 8), plain);
     return result;
 }
+
+// Pi by Machin's formula, pi = 16 arctan(1/5) - 4 arctan(1/239), in fixed point: word 0 the integer
+// part, then 32-bit fraction words, a few guard words past the cipher's tables for the rounding.
+using Fixed = std::vector<uint32_t>;
+constexpr size_t kFixedWords = 1 + TBlowfish::kInitialWordCount + 4;
+
+// x /= d, x zero before word `first`; true while x is not zero.
+bool Divide(Fixed& x, uint32_t d, size_t first)
+{
+    uint64_t remainder = 0;
+    bool nonZero = false;
+    for (size_t i = first; i < x.size(); ++i)
+    {
+        const uint64_t current = (remainder << 32) | x[i];
+        x[i] = static_cast<uint32_t>(current / d);
+        remainder = current % d;
+        nonZero = nonZero || x[i] != 0;
+    }
+    return nonZero;
+}
+
+// sum += m * x, x zero before word `first`, the words wrapping as in two's complement.
+void AddMultiple(Fixed& sum, const Fixed& x, int64_t m, size_t first)
+{
+    int64_t carry = 0;
+    for (size_t i = sum.size(); i-- > 0 && (i >= first || carry != 0);)
+    {
+        const int64_t part = i >= first ? m * static_cast<int64_t>(x[i]) : 0;
+        const int64_t total = static_cast<int64_t>(sum[i]) + part + carry;
+        sum[i] = static_cast<uint32_t>(total);
+        carry = total >> 32;
+    }
+}
+
+// arctan(1/n) = 1/n - 1/(3 n^3) + 1/(5 n^5) - ...
+Fixed ArcTanInverse(uint32_t n)
+{
+    Fixed power(kFixedWords, 0);
+    Fixed sum(kFixedWords, 0);
+    power[0] = 1;
+    Divide(power, n, 0);
+    Fixed term(kFixedWords, 0);
+    size_t first = 0;
+    for (uint32_t k = 0;; ++k)
+    {
+        while (power[first] == 0)
+            ++first;
+        std::copy(power.begin() + static_cast<std::ptrdiff_t>(first), power.end(),
+                  term.begin() + static_cast<std::ptrdiff_t>(first));
+        Divide(term, 2 * k + 1, first);
+        AddMultiple(sum, term, k % 2 == 0 ? 1 : -1, first);
+        if (!Divide(power, n * n, first))
+            return sum;
+    }
+}
 } // namespace
 
 TEST(Blowfish, InitialWordsAreTheDigitsOfPi)
 {
     const uint32_t* words = TBlowfish::InitialWords();
+    Fixed pi(kFixedWords, 0);
+    AddMultiple(pi, ArcTanInverse(5), 16, 0);
+    AddMultiple(pi, ArcTanInverse(239), -4, 0);
+    ASSERT_EQ(pi[0], 3u);
+    const uint32_t* end = words + TBlowfish::kInitialWordCount;
+    EXPECT_EQ(std::mismatch(words, end, pi.begin() + 1).first - words, end - words)
+        << "the index of the first word that is not pi's";
+    // Words published with the cipher, should the working above and the table share a fault.
     EXPECT_EQ(words[0], 0x243F6A88u);
     EXPECT_EQ(words[1], 0x85A308D3u);
     EXPECT_EQ(words[17], 0x8979FB1Bu);
