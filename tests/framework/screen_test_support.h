@@ -117,7 +117,7 @@ protected:
     TWindow* Find(const char* name)
     {
         TModalWindow* top = mManager->GetTopModal();
-        return top != nullptr ? top->FindChild(name, 0xFFFFFFFFu) : nullptr;
+        return top != nullptr ? top->FindChild(name, kAnyDepth) : nullptr;
     }
     int CountInLog(const std::string& text) { return rendertest::CountOf(Log(), text); }
     // Only the waits the test lets go of on purpose were let go.

@@ -56,7 +56,7 @@ public:
     {
         Run(std::string("Gameplay{ name = 'play', x = 0, y = 0, w = 800, h = 600, ") + kStyle +
             moreStyle + " }()");
-        TWindow* window = mManager->GetRoot()->FindChild("play", 0xFFFFFFFFu);
+        TWindow* window = mManager->GetRoot()->FindChild("play", kAnyDepth);
         auto* play = dynamic_cast<Gameplay*>(window);
         if (play == nullptr)
         {

@@ -55,8 +55,7 @@ TEST_F(DevDialogTest, BoundOnlyInDevelopmentAndShowsTheNamedDialog)
        "}()");
     Do("shown = DevShowDialog('help', 'closed = %d + 10')");
     EXPECT_EQ(Global("shown"), "true");
-    auto* dialog =
-        static_cast<GameplayDialog*>(mManager->GetRoot()->FindChild("help", 0xFFFFFFFFu));
+    auto* dialog = static_cast<GameplayDialog*>(mManager->GetRoot()->FindChild("help", kAnyDepth));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->GetState(), GameplayDialog::kFadingIn);
     for (int i = 0; i < 8; ++i)

@@ -158,9 +158,9 @@ TEST_F(XSellWindowTest, FillsTheTextsWithLinksAndHidesTheEmptySlots)
     Do("SetupXSell()");
     TWindow* second = Find("second");
     ASSERT_NE(second, nullptr);
-    EXPECT_FALSE(second->FindChild("descrip3", 0xFFFFFFFFu)->GetFlags() & kWindowVisible);
-    EXPECT_FALSE(second->FindChild("xsellbutton3", 0xFFFFFFFFu)->GetFlags() & kWindowVisible);
-    EXPECT_TRUE(second->FindChild("gamesite", 0xFFFFFFFFu)->GetFlags() & kWindowVisible);
+    EXPECT_FALSE(second->FindChild("descrip3", kAnyDepth)->GetFlags() & kWindowVisible);
+    EXPECT_FALSE(second->FindChild("xsellbutton3", kAnyDepth)->GetFlags() & kWindowVisible);
+    EXPECT_TRUE(second->FindChild("gamesite", kAnyDepth)->GetFlags() & kWindowVisible);
     EXPECT_STREQ(static_cast<TXSellWindow*>(second)->GetSiteLink().c_str(), "https://a.test/site");
 }
 

@@ -122,7 +122,7 @@ protected:
         lua_pop(L, 1);
         return out;
     }
-    TWindow* Find(const char* name) { return mManager->GetRoot()->FindChild(name, 0xFFFFFFFFu); }
+    TWindow* Find(const char* name) { return mManager->GetRoot()->FindChild(name, kAnyDepth); }
     // The messages that reached the script, as "type:name" words (the queue emptied).
     std::string Queue()
     {

@@ -54,7 +54,7 @@ protected:
         event.mType = type;
         mManager->HandleEvent(event);
     }
-    TWindow* Find(const char* name) { return mManager->GetRoot()->FindChild(name, 0xFFFFFFFFu); }
+    TWindow* Find(const char* name) { return mManager->GetRoot()->FindChild(name, kAnyDepth); }
     // A screen file in the asset folder, found as the running program finds it.
     void Screen(const std::string& name, const std::string& text)
     {

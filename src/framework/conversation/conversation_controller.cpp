@@ -57,8 +57,7 @@ void FadeScrim(TM_Transform2D& scrim, float to, int32_t ms)
     if (manager == nullptr)
         return;
     auto* list = new TM_InstructionList;
-    list->push_back(
-        new TM_Alpha(static_cast<uint32_t>(std::max(ms, 0)), to, kFromCurrent, 0, kEaseSmoothing));
+    list->push_back(new TM_Alpha(InstructionMs(ms), to, kFromCurrent, 0, kEaseSmoothing));
     manager->RemoveTransforms(&scrim);
     manager->AddTransform(&scrim, list);
 }

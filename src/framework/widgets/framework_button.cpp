@@ -544,8 +544,8 @@ void TVButton::SetEnabled(bool enabled, bool fade)
         {
             transforms->RemoveTransforms(mTransform.get());
             auto* list = new TM_InstructionList;
-            list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(mDisabledFadeTime, 0)),
-                                         target, kFromCurrent, 0, -0.5f));
+            list->push_back(
+                new TM_Alpha(InstructionMs(mDisabledFadeTime), target, kFromCurrent, 0, -0.5f));
             transforms->AddTransform(mTransform.get(), list);
         }
         else

@@ -94,9 +94,9 @@ void ModelPortal::StartAnimation()
         return;
     uint32_t duration = static_cast<uint32_t>(mAnimationTime);
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Move(duration, mPosition1, mPosition0, -0.5f));
-    list->push_back(new TM_Rotate(duration, mRotation1, mRotation0, -0.5f));
-    list->push_back(new TM_Alpha(duration, mEndAlpha, mStartAlpha, 0, -0.5f));
+    list->push_back(new TM_Move(duration, mPosition1, mPosition0, kEaseSmoothing));
+    list->push_back(new TM_Rotate(duration, mRotation1, mRotation0, kEaseSmoothing));
+    list->push_back(new TM_Alpha(duration, mEndAlpha, mStartAlpha, 0, kEaseSmoothing));
     manager->AddTransform(mTransform.get(), list, nullptr, new Callback(this, &OnAnimationDone));
     mReady = false;
 }

@@ -202,8 +202,7 @@ void ToolTip::StartFade(float alpha, void (*done)(void*, TM_Transform*, uint32_t
     }
     manager->RemoveTransforms(&mTransform);
     auto* list = new TM_InstructionList();
-    list->push_back(
-        new TM_Alpha(static_cast<uint32_t>(std::max(mFadeTime, 0)), alpha, kFromCurrent, 0, -0.5f));
+    list->push_back(new TM_Alpha(InstructionMs(mFadeTime), alpha, kFromCurrent, 0, kEaseSmoothing));
     manager->AddTransform(&mTransform, list, nullptr, new Callback(this, done));
 }
 

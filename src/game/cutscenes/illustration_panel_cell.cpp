@@ -349,8 +349,7 @@ void IllustrationPanelCell::Fade(TM_Transform2D& look, float to,
     if (manager == nullptr)
         return;
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(mSwapTime, 0)), to, look.GetAlpha(),
-                                 0, kEaseSmoothing));
+    list->push_back(new TM_Alpha(InstructionMs(mSwapTime), to, look.GetAlpha(), 0, kEaseSmoothing));
     manager->AddTransform(&look, list, nullptr, end != nullptr ? new Callback(this, end) : nullptr);
 }
 

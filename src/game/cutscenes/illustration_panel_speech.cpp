@@ -103,8 +103,7 @@ void IllustrationPanelSpeech::FadeTo(float alpha, int32_t ms)
     if (manager == nullptr)
         return;
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(ms, 0)), alpha, kFromCurrent, 0,
-                                 kEaseSmoothing));
+    list->push_back(new TM_Alpha(InstructionMs(ms), alpha, kFromCurrent, 0, kEaseSmoothing));
     manager->AddTransform(&mTransform, list);
 }
 

@@ -302,7 +302,7 @@ void GameplayJournal::Fly(float fromAlpha, float toAlpha, float fromScale, float
     if (transforms == nullptr)
         return;
     transforms->RemoveTransforms(&mPageTransform);
-    const auto duration = static_cast<uint32_t>(std::max(time, 0));
+    const uint32_t duration = InstructionMs(time);
     auto* list = new TM_InstructionList;
     list->push_back(new TM_Alpha(duration, toAlpha, fromAlpha, 0, kEaseSmoothing));
     list->push_back(new TM_Scale(duration, toScale, fromScale, 0, kEaseSmoothing));

@@ -112,7 +112,7 @@ protected:
     }
     template <class T = GameWindow> T* Find(TWindow* under, const char* name)
     {
-        TWindow* window = under->FindChild(name, 0xFFFFFFFFu);
+        TWindow* window = under->FindChild(name, kAnyDepth);
         return window != nullptr && window->IsKindOf(GameWindow::GetClassId())
                    ? static_cast<T*>(window)
                    : nullptr;

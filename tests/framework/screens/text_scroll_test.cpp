@@ -39,7 +39,7 @@ protected:
     TextScroll* Make(const std::string& keys, const std::string& name = "scroll")
     {
         Run("TextScroll{ name = '" + name + "', w = 800, h = 600, " + keys + " }()");
-        TWindow* window = mManager->GetRoot()->FindChild(name.c_str(), 0xFFFFFFFFu);
+        TWindow* window = mManager->GetRoot()->FindChild(name.c_str(), kAnyDepth);
         return window != nullptr && window->IsKindOf(TextScroll::GetClassId())
                    ? static_cast<TextScroll*>(window)
                    : nullptr;

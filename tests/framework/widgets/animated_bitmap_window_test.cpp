@@ -21,7 +21,7 @@ protected:
         mManager->GetScript()->DoLuaString(
             "AnimatedBitmap{ name = 'ab', x = 50, y = 60, w = 10, h = 10, image = 'lamp', "
             "framespeed = 100, animation = 'wrap' }()");
-        TWindow* window = mManager->GetRoot()->FindChild("ab", 0xFFFFFFFFu);
+        TWindow* window = mManager->GetRoot()->FindChild("ab", kAnyDepth);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(window->IsKindOf(AnimatedBitmapWindow::GetClassId()));
         mWindow = static_cast<AnimatedBitmapWindow*>(window);

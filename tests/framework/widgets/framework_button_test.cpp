@@ -47,7 +47,7 @@ protected:
     {
         mManager->GetScript()->DoLuaString(
             ("Button{ name = '" + name + "', " + keys + " }()").c_str());
-        return TVButton::Cast(mManager->GetRoot()->FindChild(name.c_str(), 0xFFFFFFFFu));
+        return TVButton::Cast(mManager->GetRoot()->FindChild(name.c_str(), kAnyDepth));
     }
     void Post(int32_t type)
     {
@@ -258,9 +258,9 @@ TEST_F(ButtonTest, AScreenScriptBuildsButtonsAndBitmapsAndHearsThePress)
     mManager->GetScript()->DoLuaString(
         "AnimatedBitmap{ name = 'bg', image = 'btn/0.png' }() "
         "Button{ name = 'play', x = 10, y = 10, buttongraphics = { 'btn/1.png' } }()");
-    TVButton* play = TVButton::Cast(mManager->GetRoot()->FindChild("play", 0xFFFFFFFFu));
+    TVButton* play = TVButton::Cast(mManager->GetRoot()->FindChild("play", kAnyDepth));
     ASSERT_NE(play, nullptr);
-    ASSERT_NE(mManager->GetRoot()->FindChild("bg", 0xFFFFFFFFu), nullptr);
+    ASSERT_NE(mManager->GetRoot()->FindChild("bg", kAnyDepth), nullptr);
     // One graphic for every state: hovering and pressing keep testing against it.
     play->OnMouseMove({5, 5});
     play->OnMouseDown({5, 5});

@@ -40,7 +40,7 @@ protected:
     {
         mManager->GetScript()->DoLuaString(
             ("ParticleWindow{ name = 'fx', " + style + " }()").c_str());
-        TWindow* window = mManager->GetRoot()->FindChild("fx", 0xFFFFFFFFu);
+        TWindow* window = mManager->GetRoot()->FindChild("fx", kAnyDepth);
         if (window == nullptr || !window->IsKindOf(ParticleSystemWindow::GetClassId()))
             return nullptr;
         return static_cast<ParticleSystemWindow*>(window);
@@ -121,7 +121,7 @@ TEST_F(ParticleWindowDrawTest, DrawsAtScreenCoordinatesInItsOwn2dBlockOnlyWhenIt
         "pColor:Init(Color(1, 0, 0, 1)) "
         "function Update(s) CreateParticles(1) end' }()");
     auto* window =
-        static_cast<ParticleSystemWindow*>(mManager->GetRoot()->FindChild("fx", 0xFFFFFFFFu));
+        static_cast<ParticleSystemWindow*>(mManager->GetRoot()->FindChild("fx", kAnyDepth));
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->GetSystem().GetParticleCount(), 1u);
 

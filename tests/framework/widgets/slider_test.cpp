@@ -90,7 +90,7 @@ protected:
     Slider* Make(const std::string& style)
     {
         mManager->RunScriptInWindow(mPanel, ("Slider{ name = 's', " + style + " }()").c_str());
-        TWindow* window = mPanel->FindChild("s", 0xFFFFFFFFu);
+        TWindow* window = mPanel->FindChild("s", kAnyDepth);
         if (window == nullptr || !window->IsKindOf(Slider::GetClassId()))
             return nullptr;
         return static_cast<Slider*>(window);
@@ -281,7 +281,7 @@ TEST_F(SliderTest, RailAndThumbOfBothOrientationsMatchTheirGoldens)
                              "xoffset = 10, yoffset = 2, ") +
                  kSkin + " }()")
                     .c_str());
-    auto* vertical = static_cast<Slider*>(mPanel->FindChild("v", 0xFFFFFFFFu));
+    auto* vertical = static_cast<Slider*>(mPanel->FindChild("v", kAnyDepth));
     ASSERT_NE(vertical, nullptr);
     vertical->SetValue(0.75f);
     vertical->GetSpec().mAlpha = 0.5f; // as a dialog's fade leaves it

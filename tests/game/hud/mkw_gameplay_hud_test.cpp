@@ -60,7 +60,7 @@ protected:
     {
         mManager->GetScript()->DoLuaString(
             (Style(extra + ", name = '" + name + "'") + "()").c_str());
-        TWindow* found = mManager->GetRoot()->FindChild(name.c_str(), 0xFFFFFFFFu);
+        TWindow* found = mManager->GetRoot()->FindChild(name.c_str(), kAnyDepth);
         return found != nullptr && found->IsKindOf(MKWGameplayHud::GetClassId())
                    ? static_cast<MKWGameplayHud*>(found)
                    : nullptr;

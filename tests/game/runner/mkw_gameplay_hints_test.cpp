@@ -170,8 +170,7 @@ protected:
             "hintthessalor = " +
             Character(50, 120) + ", hintlirae = " + Character(750, 680) + " }, " + children +
             " }()");
-        auto* play =
-            dynamic_cast<HintGameplay*>(mManager->GetRoot()->FindChild("play", 0xFFFFFFFFu));
+        auto* play = dynamic_cast<HintGameplay*>(mManager->GetRoot()->FindChild("play", kAnyDepth));
         if (play != nullptr)
             for (int i = 0; i < 60 && play->GetGameplayState() != Gameplay::kPlay; ++i)
                 Frame(16);

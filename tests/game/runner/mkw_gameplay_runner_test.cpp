@@ -93,7 +93,7 @@ protected:
              "progressbar = { image = 'hud/bg.png' }, inventorybounds = { w = 300, h = 80 } }, " +
              keys + children + " }()")
                 .c_str());
-        return dynamic_cast<TestGameplay*>(mManager->GetRoot()->FindChild("gameplay", 0xFFFFFFFFu));
+        return dynamic_cast<TestGameplay*>(mManager->GetRoot()->FindChild("gameplay", kAnyDepth));
     }
 };
 

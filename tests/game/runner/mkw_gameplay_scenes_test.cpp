@@ -103,7 +103,7 @@ protected:
             "GameplayHud{ name = 'hud', x = 0, y = 500, w = 800, h = 100, "
             "background = { image = 'hud/bg.png' }, foreground = { image = 'hud/bg.png' }, "
             "progressbar = { image = 'hud/bg.png' }, inventorybounds = { w = 300, h = 80 } } }()");
-        return dynamic_cast<MKWGameplay*>(mManager->GetRoot()->FindChild("gameplay", 0xFFFFFFFFu));
+        return dynamic_cast<MKWGameplay*>(mManager->GetRoot()->FindChild("gameplay", kAnyDepth));
     }
     StandInPuzzle* Puzzle(MKWGameplay* gameplay, const char* scene)
     {

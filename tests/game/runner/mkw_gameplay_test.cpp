@@ -92,8 +92,7 @@ TEST_F(MKWGameplayTest, ALocationLoadsTheGamesClasses)
          "background = { image = 'hud/bg.png' }, foreground = { image = 'hud/bg.png' }, "
          "progressbar = { image = 'hud/bg.png' }, inventorybounds = { w = 300, h = 80 } } }()")
             .c_str());
-    auto* gameplay =
-        static_cast<Gameplay*>(mManager->GetRoot()->FindChild("gameplay", 0xFFFFFFFFu));
+    auto* gameplay = static_cast<Gameplay*>(mManager->GetRoot()->FindChild("gameplay", kAnyDepth));
     ASSERT_NE(gameplay, nullptr);
 
     const auto& inventory = gameplay->GetInventory();

@@ -119,7 +119,7 @@ protected:
              gamehudtest::kHintInfo + ", hintthessalor = " + Character(50, 120, 2) +
              ", hintlirae = " + Character(750, 680, 2) + " } }()")
                 .c_str());
-        return dynamic_cast<TipsGameplay*>(mManager->GetRoot()->FindChild("gameplay", 0xFFFFFFFFu));
+        return dynamic_cast<TipsGameplay*>(mManager->GetRoot()->FindChild("gameplay", kAnyDepth));
     }
     static uint32_t Packed(const TVec4& colour) { return TColor(colour).GetPacked(); }
     // A strip point over the object, found by walking along the strip's middle.

@@ -226,7 +226,7 @@ protected:
             ", Button{ name = 'journal', x = 600, y = 10, buttongraphics = { 'hud/btn.png' } } "
             "} }()");
         auto* gameplay =
-            dynamic_cast<TestGameplay*>(mManager->GetRoot()->FindChild("gameplay", 0xFFFFFFFFu));
+            dynamic_cast<TestGameplay*>(mManager->GetRoot()->FindChild("gameplay", kAnyDepth));
         mGameplay = gameplay;
         if (gameplay == nullptr)
             return gameplay;

@@ -111,8 +111,8 @@ void GameplayDialog::Fade(float to, void (*handler)(void*, TM_Transform*, uint32
     if (transforms == nullptr)
         return;
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(mTimeFade, 0)), to,
-                                 to > 0.0f ? 0.0f : kFromCurrent, 0, -0.5f));
+    list->push_back(
+        new TM_Alpha(InstructionMs(mTimeFade), to, to > 0.0f ? 0.0f : kFromCurrent, 0, -0.5f));
     transforms->AddTransform(&mTransform, list, new Callback(this, handler));
 }
 

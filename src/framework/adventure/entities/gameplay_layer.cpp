@@ -113,8 +113,7 @@ bool GameplayLayer::LoadState(const uint8_t* data, size_t size)
 void GameplayLayer::StartFade(float end, Callback* groupCallback)
 {
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(mFadeTime, 0)), end, kFromCurrent,
-                                 0, kEaseSmoothing));
+    list->push_back(new TM_Alpha(InstructionMs(mFadeTime), end, kFromCurrent, 0, kEaseSmoothing));
     TransformManager::Instance()->AddTransform(&mTransform, list, groupCallback, nullptr);
 }
 

@@ -57,8 +57,7 @@ void Fade(TM_Transform* target, int32_t ms, float to)
     if (transforms == nullptr)
         return;
     auto* list = new TM_InstructionList;
-    list->push_back(
-        new TM_Alpha(static_cast<uint32_t>(std::max(ms, 0)), to, kFromCurrent, 0, -0.5f));
+    list->push_back(new TM_Alpha(InstructionMs(ms), to, kFromCurrent, 0, kEaseSmoothing));
     transforms->AddTransform(target, list);
 }
 

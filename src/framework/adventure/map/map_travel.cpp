@@ -20,7 +20,6 @@
 namespace
 {
 
-constexpr float kLayerSmoothing = -0.5f;
 // The object comes in on the framework's 0.0 curve (it starts half way) and leaves easing out.
 constexpr float kArriveSmoothing = 0.0f;
 constexpr float kLeaveSmoothing = -0.75f;
@@ -115,7 +114,7 @@ void MapTravel::FadeInLayer(uint32_t ms)
     if (transforms == nullptr)
         return;
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(ms, 1.0f, kFromCurrent, 0, kLayerSmoothing));
+    list->push_back(new TM_Alpha(ms, 1.0f, kFromCurrent, 0, kEaseSmoothing));
     transforms->AddTransform(&mLayerTransform, list);
 }
 
@@ -140,7 +139,7 @@ void MapTravel::FadeScene(float to, const Callback& done)
         return;
     }
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(mLayerFadeTime, to, kFromCurrent, 0, kLayerSmoothing));
+    list->push_back(new TM_Alpha(mLayerFadeTime, to, kFromCurrent, 0, kEaseSmoothing));
     transforms->AddTransform(&mSceneTransform, list, nullptr,
                              new Callback(this, &MapTravel::OnPhaseEnd));
 }
@@ -228,7 +227,7 @@ void MapTravel::StartSwing()
         }
         if (mOscillateAmount != 0)
             list->push_back(new TM_Move(mTimeSecondary, true, TVec2(0, -sign * mOscillateAmount),
-                                        TVec2(0, sign * mOscillateAmount), 0, kLayerSmoothing));
+                                        TVec2(0, sign * mOscillateAmount), 0, kEaseSmoothing));
         return list;
     };
     uint32_t id = transforms->AddTransform(&mSwingTransform, cycleHalf(1.0f), nullptr,

@@ -259,8 +259,7 @@ void Gameplay::StartTransition(float from, float to, Callback* done)
         return;
     }
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(mSceneTransitionTime, 0)), to, from,
-                                 0, kEaseSmoothing));
+    list->push_back(new TM_Alpha(InstructionMs(mSceneTransitionTime), to, from, 0, kEaseSmoothing));
     manager->AddTransform(&mTransitionTransform, list, done, nullptr);
 }
 
@@ -807,8 +806,8 @@ void Gameplay::StartCrazyClickPenalty()
     if (TransformManager* manager = TransformManager::Instance())
     {
         auto* list = new TM_InstructionList;
-        list->push_back(new TM_MovePath(static_cast<uint32_t>(std::max(mCrazyClickPathDuration, 0)),
-                                        mCrazyClickPath, TVec2(0, 0), false, 0.0f, kEaseSmoothing));
+        list->push_back(new TM_MovePath(InstructionMs(mCrazyClickPathDuration), mCrazyClickPath,
+                                        TVec2(0, 0), false, 0.0f, kEaseSmoothing));
         manager->AddTransform(mCrazyClickTransform.get(), list, NewReleaseInputCallback(), nullptr);
     }
     mMissClickTimes.clear();

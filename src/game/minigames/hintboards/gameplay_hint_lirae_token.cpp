@@ -54,7 +54,6 @@ void GameplayHintLiraeToken::FadeIn()
     if (transforms == nullptr)
         return;
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(mTimeToDestination, 0)), 1.0f, 0.0f,
-                                 0, kEaseSmoothing));
+    list->push_back(new TM_Alpha(InstructionMs(mTimeToDestination), 1.0f, 0.0f, 0, kEaseSmoothing));
     transforms->AddTransform(mTransform.get(), list);
 }

@@ -48,7 +48,7 @@ protected:
     {
         mManager->GetScript()->DoLuaString(
             ("GameWindow{ name = 'screen', w = 800, h = 600, " + children + " }()").c_str());
-        TWindow* found = mManager->GetRoot()->FindChild(name, 0xFFFFFFFFu);
+        TWindow* found = mManager->GetRoot()->FindChild(name, kAnyDepth);
         return found != nullptr && found->IsKindOf(GameplayDialog::GetClassId())
                    ? static_cast<GameplayDialog*>(found)
                    : nullptr;
@@ -64,7 +64,7 @@ protected:
             (std::string("_g = tostring(") + expression + ")").c_str());
         return mManager->GetScript()->GetGlobalString("_g").c_str();
     }
-    TVButton* Ok() { return TVButton::Cast(mManager->GetRoot()->FindChild("ok", 0xFFFFFFFFu)); }
+    TVButton* Ok() { return TVButton::Cast(mManager->GetRoot()->FindChild("ok", kAnyDepth)); }
 };
 
 TEST_F(GameplayDialogTest, HiddenUntilShownThenChildrenWakeWhenTheFadeEnds)
@@ -135,8 +135,7 @@ TEST_F(GameplayDialogTest, GoneBoxLeavesNoHideDialogAndASecondBoxKeepsItsOwn)
     GameplayDialog* dialog =
         Open(std::string(kBox) + ", GameplayDialog{ name = 'other', image = 'dlg/box.png' }");
     ASSERT_NE(dialog, nullptr);
-    auto* other =
-        static_cast<GameplayDialog*>(mManager->GetRoot()->FindChild("other", 0xFFFFFFFFu));
+    auto* other = static_cast<GameplayDialog*>(mManager->GetRoot()->FindChild("other", kAnyDepth));
     dialog->Show(nullptr);
     other->Show(nullptr);
     // The first box goes while the second holds the name.

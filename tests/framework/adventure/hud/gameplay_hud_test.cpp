@@ -69,7 +69,7 @@ protected:
     {
         mManager->GetScript()->DoLuaString(
             (style + ", name = '" + name + "'" + extra + " }()").c_str());
-        TWindow* found = mManager->GetRoot()->FindChild(name, 0xFFFFFFFFu);
+        TWindow* found = mManager->GetRoot()->FindChild(name, kAnyDepth);
         return found != nullptr && found->IsKindOf(GameplayHud::GetClassId())
                    ? static_cast<ProbeHud*>(found)
                    : nullptr;
@@ -136,7 +136,7 @@ protected:
     }
     TVButton* Button(const char* name)
     {
-        return TVButton::Cast(mManager->GetRoot()->FindChild(name, 0xFFFFFFFFu));
+        return TVButton::Cast(mManager->GetRoot()->FindChild(name, kAnyDepth));
     }
     void Render(GameplayHud* hud)
     {

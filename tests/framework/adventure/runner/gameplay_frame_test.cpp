@@ -284,7 +284,7 @@ protected:
             Run("local g = gameplayinstructions\n" + mAmend);
         Run(std::string("Gameplay{ name = 'play', x = 0, y = 0, w = 800, h = 600, ") + kStyle +
             extra + kHud + " }()");
-        TWindow* found = mManager->GetRoot()->FindChild("play", 0xFFFFFFFFu);
+        TWindow* found = mManager->GetRoot()->FindChild("play", kAnyDepth);
         return static_cast<PlayGameplay*>(found);
     }
     // Open, played up to its first frame of play.

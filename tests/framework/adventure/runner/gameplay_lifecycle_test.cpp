@@ -151,7 +151,7 @@ protected:
     {
         Run(std::string("Gameplay{ name = 'play', x = 0, y = 0, w = 800, h = 600, ") + kStyle +
             extra + " }()");
-        return static_cast<SavedGameplay*>(mManager->GetRoot()->FindChild("play", 0xFFFFFFFFu));
+        return static_cast<SavedGameplay*>(mManager->GetRoot()->FindChild("play", kAnyDepth));
     }
     void Close(Gameplay* play)
     {

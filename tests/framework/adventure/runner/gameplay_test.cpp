@@ -116,7 +116,7 @@ protected:
     {
         Run(std::string("Gameplay{ name = '") + name + "', x = 0, y = 0, w = 800, h = 600, " +
             style + extra + (hud ? std::string(", ") + kHud : std::string()) + " }()");
-        TWindow* found = mManager->GetRoot()->FindChild(name, 0xFFFFFFFFu);
+        TWindow* found = mManager->GetRoot()->FindChild(name, kAnyDepth);
         return found != nullptr && found->IsKindOf(Gameplay::GetClassId())
                    ? static_cast<ProbeGameplay*>(found)
                    : nullptr;

@@ -124,7 +124,7 @@ protected:
             "background = { image = 'hud/bg.png' }, foreground = { image = 'hud/bg.png' }, "
             "progressbar = { image = 'hud/bg.png' }, inventorybounds = { w = 300, h = 80 } } }()");
         auto* gameplay =
-            dynamic_cast<Runner*>(mManager->GetRoot()->FindChild("gameplay", 0xFFFFFFFFu));
+            dynamic_cast<Runner*>(mManager->GetRoot()->FindChild("gameplay", kAnyDepth));
         Frames(gameplay, 60);
         return gameplay;
     }

@@ -76,8 +76,8 @@ void RitualCrystal::SetLit(bool on)
         manager->RemoveTransforms(&mGlowTransform);
         auto* list = new TM_InstructionList;
         const int32_t time = on ? mTimeOnFade : mTimeOffFade;
-        list->push_back(new TM_Alpha(static_cast<uint32_t>(std::max(time, 0)), end,
-                                     mGlowTransform.GetAlpha(), 0, kFadeSmoothing));
+        list->push_back(
+            new TM_Alpha(InstructionMs(time), end, mGlowTransform.GetAlpha(), 0, kEaseSmoothing));
         manager->AddTransform(&mGlowTransform, list);
     }
     if (on)

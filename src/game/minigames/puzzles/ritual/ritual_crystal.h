@@ -21,7 +21,6 @@ public:
     static constexpr int32_t kLitFrame = 0;
     static constexpr int32_t kRestFrame = 1;
     // The glow fades' S-curve.
-    static constexpr float kFadeSmoothing = -0.5f;
 
     RitualCrystal();
     // Ends the glow's fades first, so none reaches a destroyed crystal.

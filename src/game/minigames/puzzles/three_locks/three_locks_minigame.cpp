@@ -200,12 +200,12 @@ void ThreeLocksMinigame::ShowSequence()
             continue;
         }
         auto* in = new TM_InstructionList;
-        in->push_back(
-            new TM_Alpha(time, mEyeAlpha, 0.0f, static_cast<uint32_t>(2 * time * k), kSmoothing));
+        in->push_back(new TM_Alpha(time, mEyeAlpha, 0.0f, static_cast<uint32_t>(2 * time * k),
+                                   kEaseSmoothing));
         const uint32_t id = manager->AddTransform(
             &eye, in, nullptr, last ? new Callback(this, &SequenceShownThunk) : nullptr);
         auto* out = new TM_InstructionList;
-        out->push_back(new TM_Alpha(time, 0.0f, mEyeAlpha, 0, kSmoothing));
+        out->push_back(new TM_Alpha(time, 0.0f, mEyeAlpha, 0, kEaseSmoothing));
         manager->AppendToTransform(id, out);
     }
 }
@@ -227,8 +227,8 @@ void ThreeLocksMinigame::RotateLock(GameplayLayer* lock, float amount, bool call
         return;
     }
     auto* list = new TM_InstructionList;
-    list->push_back(new TM_Rotate(static_cast<uint32_t>(std::max(mRotationTime, 0)), false, amount,
-                                  0.0f, 0, kSmoothing));
+    list->push_back(
+        new TM_Rotate(InstructionMs(mRotationTime), false, amount, 0.0f, 0, kEaseSmoothing));
     manager->AddTransform(&lock->GetTransform(), list, nullptr,
                           callBack ? new Callback(this, &LockTurnedThunk) : nullptr);
 }

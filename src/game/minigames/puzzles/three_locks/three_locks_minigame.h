@@ -34,7 +34,6 @@ public:
     // The state byte's most steps: above it the byte would read as solved.
     static constexpr uint32_t kMaxSavedSteps = 127;
     // The turns' and the eyes' S-curve.
-    static constexpr float kSmoothing = -0.5f;
 
     // The base scene, then the script's globals in their order. A missing "locks", "eyes" or
     // "sequences", a name that is no layer of the scene or a sequence that is no table is a fatal
